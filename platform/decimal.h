@@ -1,0 +1,61 @@
+#pragma once
+// Exact decimal numbers for quantities and amounts: a signed integer count of units of
+// 10^-scale. Sums, differences and products are exact; quotients and roundings are rounded half
+// away from zero to the decimals asked for, as the tables and the export files require.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+__extension__ typedef __int128 DecimalUnits;
+
+class Decimal {
+ public:
+  static constexpr int kMaxScale = 18;
+
+  Decimal() = default;
+  Decimal(long long whole) : units_(whole) {}  // NOLINT: numbers convert freely
+  static Decimal FromUnits(DecimalUnits units, int scale);
+
+  // Parses a number as the tables store it: optional blanks, an optional "-" or "+", digits with
+  // an optional "." and fraction digits, optional blanks. A text of blanks only is 0. Anything
+  // else gives nothing.
+  static std::optional<Decimal> Parse(std::string_view text);
+
+  DecimalUnits Units() const { return units_; }
+  int Scale() const { return scale_; }
+  int Sign() const { return units_ < 0 ? -1 : (units_ > 0 ? 1 : 0); }
+  bool IsZero() const { return units_ == 0; }
+
+  // Rounded half away from zero to `decimals` fraction digits (0 to kMaxScale).
+  Decimal Round(int decimals) const;
+  // The quotient rounded half away from zero to `decimals`; a division by zero yields 0.
+  Decimal Divide(const Decimal& divisor, int decimals) const;
+  // The whole part, truncated towards zero; saturates at the limits of long long.
+  long long ToInteger() const;
+
+  // Right-aligned in `width` characters with exactly `decimals` fraction digits after ".", the
+  // value rounded half away from zero, "-" directly before the first digit, and a "0" before
+  // the point when the whole part is zero. Returns `width` times "*" when it does not fit.
+  std::string ToFixed(int width, int decimals) const;
+  // The shortest exact text ("12.5", "-3", "0.05").
+  std::string ToText() const;
+
+  friend Decimal operator+(const Decimal& a, const Decimal& b);
+  friend Decimal operator-(const Decimal& a, const Decimal& b);
+  friend Decimal operator*(const Decimal& a, const Decimal& b);
+  Decimal operator-() const { return FromUnits(-units_, scale_); }
+  Decimal& operator+=(const Decimal& b) { return *this = *this + b; }
+  Decimal& operator-=(const Decimal& b) { return *this = *this - b; }
+  friend bool operator==(const Decimal& a, const Decimal& b);
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+
+ private:
+  DecimalUnits units_ = 0;
+  int scale_ = 0;
+};
+
+}  // namespace platform

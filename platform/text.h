@@ -1,0 +1,30 @@
+#pragma once
+// Text rules shared by the whole system. Texts are single-byte code page 850; only the ASCII
+// letters a to z change case, so umlauts and box characters pass through untouched.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string Upper(std::string_view text);
+std::string Lower(std::string_view text);
+
+// True when the text holds nothing but blanks, tabs, CR and LF.
+bool IsEmptyText(std::string_view text);
+
+// Removes leading blanks, tabs, CR and LF.
+std::string TrimLeft(std::string_view text);
+// Removes trailing blanks.
+std::string TrimRight(std::string_view text);
+// Both of the above.
+std::string Trim(std::string_view text);
+
+// The text cut to `width` bytes or padded with blanks on the right.
+std::string PadRight(std::string_view text, std::size_t width);
+// The text right-aligned in `width` bytes; a longer text is kept whole.
+std::string PadLeft(std::string_view text, std::size_t width);
+
+// True when `text` begins with `prefix`, byte for byte.
+bool StartsWith(std::string_view text, std::string_view prefix);
+
+}  // namespace platform
