@@ -1,0 +1,7 @@
+#include "export/run_context.h"
+
+namespace zel {
+
+void ZELLOG() {}
+
+}  // namespace zel
