@@ -1,11 +1,118 @@
+// MAIN: one export run from start-up to the end of run.
+#include <string>
+#include <vector>
+
+#include "export/main_screen.h"
+#include "export/run_context.h"
 #include "export/zel.h"
+#include "mail/sendmail.h"
+#include "platform/console.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "platform/form_editor.h"
+#include "platform/system_info.h"
+#include "platform/text.h"
+#include "toolkit/kvt.h"
 
 namespace zel {
+namespace {
 
-void MAIN() {}
+const std::string kProgressBlank(38, ' ');
+
+void PeriodForm(RunContext& run, platform::Console& console) {
+  platform::DateForm form(console);
+  console.Write(run.NYV + 1, run.NXV + 3, "Datum : ");
+  form.Add(run.NYV + 1, 32, &run.DVON);
+  console.Write(run.NYV + 1, run.NXV + 21, " bis ");
+  form.Add(run.NYV + 1, 47, &run.DBIS);
+  // Whatever ends the form, the pass runs with the values it left.
+  form.Read();
+}
+
+// One pass and what follows it; false while the document table is missing.
+void ExportOnce(RunContext& run, platform::Console& console) {
+  if (ExtractIntoWorkTable() == PassOutcome::kNoDocumentTable) {
+    kvt::MALERT("Daten nicht gefunden !");
+    return;
+  }
+  ZELLOG();
+  const bool exported = CountAndCloseWorkTable() > 0;
+  run.LENDE = true;
+  if (!exported) {
+    kvt::MALERT("Achtung keine Daten exportiert!");
+    return;
+  }
+  kvt::PRGLOG("EXPORT " + run.DVON.ToText() + " - " + run.DBIS.ToText());
+  kvt::INIDAT("EXPORT", "DATUM", platform::Today().ToText());
+  if (!kvt::MALERT("Daten als Email an ZEL senden?", {"JA", "NEIN"})) {
+    kvt::MALERT("ZEL Daten wurden exportiert!");
+    return;
+  }
+  console.Write(run.NYB - 2, run.NXV + 1, kProgressBlank);
+  console.Write(run.NYB - 2, run.NXV + 1, "Email wird gesendet...");
+  if (mail::SENDMAIL(run.DVON, run.DBIS)) {
+    kvt::MALERT("Email an ZEL wurden gesendet!");
+    kvt::PRGLOG("EMAIL OK");
+  } else {
+    kvt::MALERT("ZEL Daten wurden exportiert!");
+    kvt::PRGLOG("EMAIL ERROR");
+  }
+}
+
+void EndOfRun(RunContext& run, platform::Console& console) {
+  if (platform::FileExists(run.CDIR + "\\zel_um.dbf")) {
+    platform::DeleteFile(run.CDIR + "\\zel_um.dbf");
+    platform::DeleteFile(run.CDIR + "\\zel_um.ntx");
+  }
+  kvt::PRGLOG("ENDE");
+  console.SetColor("");
+  platform::ChangeDrive(run.CLWOLD);
+  console.ClearScreen();
+}
+
+}  // namespace
+
+RunContext& Run() {
+  static RunContext run;
+  return run;
+}
+
+void MAIN() {
+  RunContext& run = Run();
+  run = RunContext{};
+  run.CPRG = platform::ProgramPath();
+  const std::size_t slash = run.CPRG.rfind('\\');
+  run.CDIR = slash == std::string::npos ? std::string() : run.CPRG.substr(0, slash);
+  // Without its settings file the program has nothing to do and ends without a trace.
+  if (!platform::FileExists(kvt::ProgramFileWithExtension("INI"),
+                            platform::PathBase::kCurrentFolder)) {
+    return;
+  }
+  run.CLWOLD = platform::CurrentDrive();
+  if (!run.CPRG.empty()) platform::ChangeDrive(platform::Upper(run.CPRG.substr(0, 1)));
+  platform::SetDefaultFolder(run.CDIR);
+
+  platform::Console& console = platform::TheConsole();
+  console.SetCursorShape(platform::CursorShape::kOff);
+  console.ShowMouse(true);
+  kvt::PRGLOG("START");
+
+  DrawMainScreen(run, console);
+  if (!platform::FileExists(run.CPATH1 + "\\DATEN\\AS1000.DBF")) {
+    console.Alert("Daten nicht gefunden...");
+    run.LENDE = true;
+  }
+  while (!run.LENDE) {
+    PeriodForm(run, console);
+    ExportOnce(run, console);
+    console.Write(run.NYB - 2, run.NXV + 1, kProgressBlank);
+  }
+  EndOfRun(run, console);
+}
 
 int RunProgram() {
   MAIN();
+  if (platform::HasConsole()) platform::TheConsole().Shutdown();
   return 0;
 }
 
