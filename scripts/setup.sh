@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev
           libgtest-dev libgmock-dev clang unzip tmux faketime
           python3-pytest python3-pexpect python3-pyte python3-dbf python3-aiosmtpd
-          dovecot-pop3d)
+          dovecot-pop3d
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

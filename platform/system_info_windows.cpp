@@ -1,0 +1,122 @@
+// Windows system queries. The program's path is the module path that Windows reports for the
+// running program; drives are the C runtime's drive numbers (1 = A); the network counts as
+// present when Windows names a provider for the Microsoft Network, LAN Manager or NetWare, asked
+// in this order, as the network client of old Windows installations registers them.
+#include <windows.h>
+#include <direct.h>
+#include <winnetwk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/system_info.h"
+
+namespace platform {
+namespace {
+
+std::string& OverriddenPath() {
+  static std::string path;
+  return path;
+}
+
+// The product name by version number, as Windows names its releases.
+std::string ProductName(const OSVERSIONINFOEXA& v) {
+  const bool workstation = v.wProductType == VER_NT_WORKSTATION;
+  if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) {
+    if (v.dwMinorVersion == 0) return "Windows 95";
+    if (v.dwMinorVersion == 10) return "Windows 98";
+    return "Windows Me";
+  }
+  const DWORD major = v.dwMajorVersion, minor = v.dwMinorVersion;
+  if (major == 10) return workstation ? (v.dwBuildNumber >= 22000 ? "Windows 11" : "Windows 10")
+                                      : "Windows Server";
+  if (major == 6 && minor == 3) return workstation ? "Windows 8.1" : "Windows Server 2012 R2";
+  if (major == 6 && minor == 2) return workstation ? "Windows 8" : "Windows Server 2012";
+  if (major == 6 && minor == 1) return workstation ? "Windows 7" : "Windows Server 2008 R2";
+  if (major == 6 && minor == 0) return workstation ? "Windows Vista" : "Windows Server 2008";
+  if (major == 5 && minor == 2) return "Windows Server 2003";
+  if (major == 5 && minor == 1) return "Windows XP";
+  if (major == 5 && minor == 0) return "Windows 2000";
+  return "Windows NT";
+}
+
+std::string EditionName(const OSVERSIONINFOEXA& v) {
+  if (v.dwPlatformId != VER_PLATFORM_WIN32_NT) return std::string();
+  if (v.wProductType != VER_NT_WORKSTATION) {
+    if (v.wSuiteMask & VER_SUITE_DATACENTER) return "Datacenter";
+    if (v.wSuiteMask & VER_SUITE_ENTERPRISE) return "Enterprise";
+    return "Standard";
+  }
+  return (v.wSuiteMask & VER_SUITE_PERSONAL) ? "Home" : "Professional";
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  if (!OverriddenPath().empty()) return OverriddenPath();
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return std::string(buffer, n);
+}
+
+void SetProgramPath(std::string_view systemPath) { OverriddenPath() = std::string(systemPath); }
+
+std::string CurrentDrive() {
+  const int drive = ::_getdrive();
+  if (drive < 1 || drive > 26) return std::string();
+  return std::string(1, static_cast<char>('A' + drive - 1));
+}
+
+bool ChangeDrive(std::string_view letter) {
+  if (letter.empty()) return false;
+  char c = letter.front();
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c < 'A' || c > 'Z') return false;
+  return ::_chdrive(c - 'A' + 1) == 0;
+}
+
+std::string ComputerName() {
+  char buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof buffer;
+  if (!::GetComputerNameA(buffer, &size)) return std::string();
+  return std::string(buffer, size).substr(0, 15);
+}
+
+std::string OperatingSystemText() {
+  OSVERSIONINFOEXA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  if (!::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v))) return "Windows";
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  std::string text = ProductName(v);
+  const std::string edition = EditionName(v);
+  if (!edition.empty()) text += " " + edition;
+  char version[64];
+  std::snprintf(version, sizeof version, " %lu.%02lu.%04lu",
+                static_cast<unsigned long>(v.dwMajorVersion),
+                static_cast<unsigned long>(v.dwMinorVersion),
+                static_cast<unsigned long>(v.dwBuildNumber & 0xFFFF));
+  text += version;
+  std::string servicePack(v.szCSDVersion);
+  const std::size_t start = servicePack.find_first_not_of(' ');
+  if (start != std::string::npos) text += " " + servicePack.substr(start);
+  return text;
+}
+
+bool NetworkPresent() {
+  for (DWORD type : {static_cast<DWORD>(WNNC_NET_MSNET), static_cast<DWORD>(WNNC_NET_LANMAN),
+                     static_cast<DWORD>(WNNC_NET_NETWARE)}) {
+    char name[256] = {};
+    DWORD size = sizeof name;
+    if (::WNetGetProviderNameA(type, name, &size) == NO_ERROR) return true;
+  }
+  return false;
+}
+
+}  // namespace platform
