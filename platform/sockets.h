@@ -58,6 +58,10 @@ bool SendOnSocket(SocketId socket, const char* data, std::size_t size);
 // close by the peer, -1 on an error or when the receive limit expired.
 long long ReceiveFromSocket(SocketId socket, char* buffer, std::size_t size);
 
+// The local port the socket is bound to (a bind to port 0 gets one from the system); nothing
+// when the socket is not bound.
+std::optional<std::uint16_t> LocalPort(SocketId socket);
+
 // Closes the socket; true iff the library closed it.
 bool CloseSocket(SocketId socket);
 
