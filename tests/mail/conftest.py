@@ -183,6 +183,7 @@ log_path = {root}/dovecot.log
 ssl = no
 disable_plaintext_auth = no
 auth_mechanisms = plain
+auth_failure_delay = 0
 mail_location = maildir:{root}/mail/%u/Maildir
 default_internal_user = {internal}
 default_internal_group = {internal_group}
