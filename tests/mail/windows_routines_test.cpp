@@ -1,0 +1,63 @@
+// The Windows queries and actions in their forms on this platform.
+#include "mail/windows_routines.h"
+
+#include <gtest/gtest.h>
+
+#include "mail/tsocket.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+namespace mail {
+namespace {
+
+TEST(WindowsRoutines, LibraryLoadTest) {
+  EXPECT_TRUE(dll_available("libc.so.6"));
+  EXPECT_FALSE(dll_available("no-such-library.so"));
+  testing_support::TempFolder folder;
+  folder.Write("fake.dll", "MZ not a library");
+  EXPECT_FALSE(dll_available(folder.System() + "\\fake.dll"));
+}
+
+TEST(WindowsRoutines, HostAddressText) {
+  STARTSOCKET();
+  EXPECT_EQ(host_ip_text("127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(host_ip_text("localhost"), "127.0.0.1");
+  // A name that is not a host name at all is refused without asking a server.
+  EXPECT_EQ(host_ip_text("no host"), "");
+}
+
+TEST(WindowsRoutines, FoldersAndNames) {
+  const std::string temp = temp_folder();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), '\\');
+  EXPECT_TRUE(platform::FolderExists(temp));
+  EXPECT_EQ(windows_folder(), "");
+  EXPECT_EQ(windows_directory(), "");
+  EXPECT_EQ(system_folder(), "");
+  EXPECT_FALSE(user_name().empty());
+  EXPECT_LE(computer_name().size(), 254u);
+}
+
+TEST(WindowsRoutines, FailureResultsWithoutSuchAFacility) {
+  EXPECT_EQ(font_add("arial.ttf"), 0);
+  EXPECT_EQ(font_remove("arial.ttf"), 0);
+  EXPECT_EQ(os_version_text(), "Windows");
+  system_message("Text", "Titel");  // returns at once: there is no such box here
+}
+
+TEST(WindowsRoutines, DiskAndLocale) {
+  testing_support::TempFolder folder;
+  EXPECT_EQ(disk_free_flag(folder.System()), 1);
+  EXPECT_EQ(disk_free_flag(folder.System() + "\\missing"), 0);
+  EXPECT_FALSE(locale_text(0x0E).empty());  // the decimal separator
+  EXPECT_EQ(locale_text(0x38).empty(), false);  // the first month's name
+  EXPECT_EQ(locale_text(-5), "");
+}
+
+TEST(WindowsRoutines, PauseOfNothing) {
+  EXPECT_FALSE(sleep_seconds());
+  EXPECT_FALSE(sleep_seconds(-3));
+}
+
+}  // namespace
+}  // namespace mail
