@@ -10,6 +10,9 @@
 // and Lock/Unlock translate the POSIX meaning (relock replaces, unlock of a wider range frees all
 // inside it, unlock of nothing succeeds).
 #include <windows.h>
+// <windows.h> names its A/W variants by macros that would rename our functions.
+#undef DeleteFile
+#undef ReplaceFile
 #include <fcntl.h>
 #include <io.h>
 
@@ -23,10 +26,6 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-
-// <windows.h> names its A/W variants by macros that would rename our functions.
-#undef DeleteFile
-#undef ReplaceFile
 
 namespace platform {
 namespace {

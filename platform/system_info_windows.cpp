@@ -2,6 +2,7 @@
 // running program; drives are the C runtime's drive numbers (1 = A); the network counts as
 // present when Windows names a provider for the Microsoft Network, LAN Manager or NetWare, asked
 // in this order, as the network client of old Windows installations registers them.
+// Switching drives keeps the current folder of each drive.
 #include <windows.h>
 #include <direct.h>
 #include <winnetwk.h>
@@ -73,6 +74,15 @@ bool ChangeDrive(std::string_view letter) {
   char c = letter.front();
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (c < 'A' || c > 'Z') return false;
+  // Each drive keeps its own current folder, as under DOS: Windows remembers it in the hidden
+  // variable "=X:", which a switch back to the drive reads. Only command shells set it, so the
+  // folder of the drive being left is noted here.
+  char folder[MAX_PATH + 1];
+  const DWORD n = ::GetCurrentDirectoryA(sizeof folder, folder);
+  if (n >= 2 && n < sizeof folder && folder[1] == ':') {
+    const char variable[4] = {'=', static_cast<char>(folder[0] & ~0x20), ':', '\0'};
+    ::SetEnvironmentVariableA(variable, folder);
+  }
   return ::_chdrive(c - 'A' + 1) == 0;
 }
 

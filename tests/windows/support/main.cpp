@@ -1,0 +1,42 @@
+// The Windows test program. Besides running the tests it plays the second program of the lock
+// tests: started again with --hold-lock it holds a lock until its input ends, with --try-lock it
+// reports whether it could get one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+
+namespace {
+
+int LockMode(bool hold, const char* path, const char* offset, const char* length) {
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::kReadWrite)) {
+    std::printf("NOFILE\n");
+    return 1;
+  }
+  const bool locked = file.Lock(std::strtoull(offset, nullptr, 10),
+                                std::strtoull(length, nullptr, 10), true, false);
+  std::printf(locked ? "LOCKED\n" : "BUSY\n");
+  std::fflush(stdout);
+  if (hold) {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && (std::strcmp(argv[1], "--hold-lock") == 0 ||
+                    std::strcmp(argv[1], "--try-lock") == 0)) {
+    return LockMode(std::strcmp(argv[1], "--hold-lock") == 0, argv[2], argv[3], argv[4]);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
