@@ -246,12 +246,56 @@ TEST_F(TSocketTest, RefusedConnectKeepsTheOpenSocketUntilClose) {
   EXPECT_EQ(socket.m_hSocket, kNone);
 }
 
+TEST_F(TSocketTest, WithoutALimitTheLineWaitsForThePeer) {
+  LoopbackPeer peer([](SocketId s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Send(s, "late\r\n");
+    platform::CloseSocket(s);
+  });
+  TSocket socket;
+  ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
+  EXPECT_EQ(socket.ReceiveLine(), "late");
+  socket.Close();
+}
+
+TEST_F(TSocketTest, UnresolvableHostLeavesNone) {
+  TSocket socket;
+  EXPECT_FALSE(socket.Connect("no host", 25));  // refused by the resolver without a query
+  EXPECT_EQ(socket.m_hSocket, kNone);
+  EXPECT_FALSE(socket.Close());
+}
+
 TEST(SocketHandleText, LeastSignificantByteFirstZeroBytesIncluded) {
   EXPECT_EQ(HandleText(256), std::string("\0\1\0\0", 4));
   EXPECT_EQ(HandleFromText(std::string("\0\1\0\0", 4)), 256u);
   EXPECT_EQ(HandleText(0x04030201u), "\x01\x02\x03\x04");
   EXPECT_EQ(HandleText(platform::kNoSocket), kNone);
   EXPECT_EQ(HandleFromText("ab"), platform::kNoSocket);  // too short: none
+}
+
+TEST_F(TSocketTest, SocketWhoseLowestByteIsZeroTravelsThroughItsHandleText) {
+  LoopbackPeer peer([](SocketId s) {
+    Send(s, "+OK\r\n");
+    WaitForClose(s);
+    platform::CloseSocket(s);
+  });
+  // Take sockets until the next free number ends in a zero byte (256 in a fresh process).
+  std::vector<SocketId> fillers;
+  while (fillers.size() < 600) {
+    fillers.push_back(platform::OpenStreamSocket());
+    if (fillers.back() == platform::kNoSocket || (fillers.back() & 0xFF) == 0xFF) break;
+  }
+  TSocket socket;
+  const bool connected = socket.Connect("127.0.0.1", peer.Port());
+  for (SocketId f : fillers) platform::CloseSocket(f);
+  ASSERT_TRUE(connected);
+  if (socket.m_hSocket[0] != '\0') {
+    socket.Close();
+    GTEST_SKIP() << "no socket number with a zero low byte was free";
+  }
+  EXPECT_NE(HandleFromText(socket.m_hSocket), 0u);
+  EXPECT_EQ(socket.ReceiveLine(), "+OK");
+  EXPECT_TRUE(socket.Close());
 }
 
 TEST_F(TSocketTest, HandleTextsShorterThanFourCharacters) {
