@@ -11,6 +11,7 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <term.h>
 #include <unistd.h>
@@ -139,16 +140,18 @@ class TerminalConsole : public Console {
   int ReadEvent() override {
     if (!Start()) return NoTerminalEvent();
     if (TooSmall()) ShowTooSmall();
-    int failures = 0;
     for (;;) {
       wint_t ch = 0;
       const int kind = wget_wch(stdscr, &ch);
       if (kind == ERR) {
-        // A read that keeps failing means the terminal is gone (its input closed).
-        if (++failures > 50) return NoTerminalEvent();
+        // The read's time limit ran out (a change of the window's size shows at the next read),
+        // or the terminal is gone.
+        struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+          return NoTerminalEvent();
+        }
         continue;
       }
-      failures = 0;
       if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
         if (TooSmall()) {
           ShowTooSmall();
@@ -210,6 +213,9 @@ class TerminalConsole : public Console {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    // Curses learns of a new window size by a signal that does not interrupt a waiting read;
+    // reads with a time limit let the size change show within a fifth of a second.
+    wtimeout(stdscr, 200);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     if (has_colors()) {
@@ -233,10 +239,12 @@ class TerminalConsole : public Console {
     attrset(A_NORMAL);
     curs_set(0);
     cursorVisibility_ = 0;
-    const std::string text = "Das Fenster ist mit " + std::to_string(COLS) + " x " +
-                             std::to_string(LINES) +
-                             " Zeichen zu klein. Bitte auf mindestens 80 x 25 Zeichen "
-                             "vergr\xc3\xb6\xc3\x9f" "ern.";
+    // Two sentences, each on its own line as far as the width allows; "\x01" is a blank that
+    // does not break (the sizes stay whole).
+    const std::string sentences[] = {
+        "Das Fenster ist mit " + std::to_string(COLS) + "\x01x\x01" + std::to_string(LINES) +
+            " Zeichen zu klein.",
+        "Bitte auf mindestens 80\x01x\x01" "25 Zeichen vergr\xc3\xb6\xc3\x9f" "ern."};
     std::vector<std::string> lines;
     std::string line, word;
     auto width = [](const std::string& s) {
@@ -253,15 +261,18 @@ class TerminalConsole : public Console {
       line += (line.empty() ? "" : " ") + word;
       word.clear();
     };
-    for (char c : text) {
-      if (c == ' ') {
-        flushWord();
-      } else {
-        word.push_back(c);
+    for (const std::string& sentence : sentences) {
+      for (char c : sentence) {
+        if (c == ' ') {
+          flushWord();
+        } else {
+          word.push_back(c == '\x01' ? ' ' : c);
+        }
       }
+      flushWord();
+      lines.push_back(line);
+      line.clear();
     }
-    flushWord();
-    if (!line.empty()) lines.push_back(line);
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i) {
       mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), -1);
     }

@@ -40,7 +40,8 @@ void DrawScreen(platform::Console& console) {
   console.Write(5, 2, "GELB AUF BLAU", "GR+/B");
   console.Write(5, 20, "SCHWARZ AUF WEISS", "N/W");
   console.Write(5, 40, "ROT AUF GRUEN", "R/G");
-  console.Write(1, 2, "BEREIT");
+  // Last and lowest, so a test that sees it sees the whole screen.
+  console.Write(23, 2, "BEREIT");
   console.SetCursorShape(platform::CursorShape::kOff);
   console.EndBatch();
 }

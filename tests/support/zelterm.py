@@ -24,17 +24,19 @@ import pyte
 ROWS = 25
 COLUMNS = 80
 
+# The keys as xterm sends them while the program has switched the keypad to transmit mode (as
+# curses does): cursor keys, Home and End in the application form.
 KEYS = {
     "enter": "\r",
     "esc": "\x1b",
     "tab": "\t",
     "shift-tab": "\x1b[Z",
-    "up": "\x1b[A",
-    "down": "\x1b[B",
-    "right": "\x1b[C",
-    "left": "\x1b[D",
-    "home": "\x1b[H",
-    "end": "\x1b[F",
+    "up": "\x1bOA",
+    "down": "\x1bOB",
+    "right": "\x1bOC",
+    "left": "\x1bOD",
+    "home": "\x1bOH",
+    "end": "\x1bOF",
     "ins": "\x1b[2~",
     "del": "\x1b[3~",
     "pgup": "\x1b[5~",
@@ -59,6 +61,29 @@ class TerminalTimeout(AssertionError):
     pass
 
 
+class Screen(pyte.Screen):
+    """pyte's screen, except for the bright colours (SGR 90-97 and 100-107): they show as
+    "brightwhite", "brightbrown" ... in fg and bg, where pyte would set bold and never clear it
+    again when the colour changes back."""
+
+    def select_graphic_rendition(self, *attrs):
+        i = 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):  # an extended colour goes whole with its arguments
+                n = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+                super().select_graphic_rendition(*attrs[i:i + n])
+                i += n
+                continue
+            if 90 <= a <= 97:
+                self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + pyte.graphics.FG_ANSI[a - 60])
+            elif 100 <= a <= 107:
+                self.cursor.attrs = self.cursor.attrs._replace(bg="bright" + pyte.graphics.BG_ANSI[a - 60])
+            else:
+                super().select_graphic_rendition(a)
+            i += 1
+
+
 class Terminal:
     """One program run in a pseudo-terminal, seen through a pyte screen."""
 
@@ -70,7 +95,7 @@ class Terminal:
         if env:
             full_env.update(env)
         self.timeout = timeout
-        self.screen = pyte.Screen(columns, rows)
+        self.screen = Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         self.status = None
@@ -213,10 +238,10 @@ class Terminal:
         return bytes(self.raw[at + len(LEAVE_FULL_SCREEN):] if at >= 0 else b"").decode("utf-8", "replace")
 
     def restored(self):
-        """True when the full-screen mode was left and mouse reporting switched off at the end,
-        after the last time the program switched them on."""
-        leave = self.raw.rfind(LEAVE_FULL_SCREEN)
-        mouse_off = self.raw.rfind(MOUSE_OFF)
-        enter = self.raw.rfind(b"\x1b[?1049h")
-        mouse_on = self.raw.rfind(b"\x1b[?1003h")
-        return leave > enter and mouse_off > mouse_on
+        """True when, after the last time the program switched them on, the full-screen mode was
+        left, mouse reporting switched off and the cursor shown again."""
+        def last(sequence):
+            return self.raw.rfind(sequence)
+        return (last(LEAVE_FULL_SCREEN) > last(b"\x1b[?1049h")
+                and last(MOUSE_OFF) > last(b"\x1b[?1003h")
+                and (last(b"\x1b[?25l") < 0 or last(b"\x1b[?25h") > last(b"\x1b[?25l")))
