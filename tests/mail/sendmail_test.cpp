@@ -73,7 +73,7 @@ class OutlookRoadTest : public ::testing::Test {
 
 TEST_F(OutlookRoadTest, PreparesTheMessageWithTheArchiveInTheFixedOrder) {
   folder.Write("20040813.zip", "PK");
-  auto log = Install({.running = true});
+  auto log = Install({.running = true, .creatable = true, .failMember = ""});
   EXPECT_TRUE(Send());
   const std::string archive = folder.System() + "\\20040813.zip";
   const std::vector<std::string> expected = {
@@ -104,7 +104,7 @@ TEST_F(OutlookRoadTest, PreparesTheMessageWithTheArchiveInTheFixedOrder) {
 
 TEST_F(OutlookRoadTest, WithoutTheArchiveTheMessageGoesWithoutAttachment) {
   folder.Write("zel_um.txt", "x");
-  auto log = Install({.running = false, .creatable = true});
+  auto log = Install({.running = false, .creatable = true, .failMember = ""});
   EXPECT_TRUE(Send());
   EXPECT_EQ(log->front(), "GetActiveObject(Outlook.Application)");
   EXPECT_EQ((*log)[1], "CreateObject(Outlook.Application)");
@@ -112,7 +112,7 @@ TEST_F(OutlookRoadTest, WithoutTheArchiveTheMessageGoesWithoutAttachment) {
 }
 
 TEST_F(OutlookRoadTest, WithoutOutlookOneAlertAndFalse) {
-  auto log = Install({.running = false, .creatable = false});
+  auto log = Install({.running = false, .creatable = false, .failMember = ""});
   bool alerted = false;
   console->OnEmpty([&](platform::ScriptedConsole& c) {
     bool found = false;
@@ -142,7 +142,7 @@ TEST_F(OutlookRoadTest, AFailedLaterCallEndsTheRunThroughTheErrorBox) {
   EXPECT_EXIT(
       {
         ::chdir(folder.Native().c_str());
-        Install({.running = true, .failMember = "Body"});
+        Install({.running = true, .creatable = true, .failMember = "Body"});
         console->PushKey(platform::key::kRight);  // only one button: stays on Quit
         console->PushKey(platform::key::kEnter);
         Send();
