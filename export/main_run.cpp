@@ -6,6 +6,8 @@
 #include "export/run_context.h"
 #include "export/zel.h"
 #include "mail/sendmail.h"
+#include "mail/tsocket.h"
+#include "platform/automation.h"
 #include "platform/console.h"
 #include "platform/date.h"
 #include "platform/files.h"
@@ -111,7 +113,11 @@ void MAIN() {
 }
 
 int RunProgram() {
+  platform::TheAutomation().Initialize();
+  mail::STARTSOCKET();
   MAIN();
+  mail::CLEANUPSOCKET();
+  platform::TheAutomation().Uninitialize();
   if (platform::HasConsole()) platform::TheConsole().Shutdown();
   return 0;
 }
