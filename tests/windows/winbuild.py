@@ -83,3 +83,57 @@ class WinePrefix:
         subprocess.run(["timeout", "30", "wineserver", "--kill"], env=self.env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def windows_path(native):
+    """The Windows name of a file of this machine under Wine (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(native).replace("/", "\\")
+
+
+class WindowsInstallation:
+    """A program folder with zel.exe of the Windows build and its settings file."""
+
+    def __init__(self, build, data_root=None, company="Muster Handel GmbH", email=None,
+                 settings=True):
+        self.folder = tempfile.mkdtemp(prefix="zel-win-")
+        self.program = os.path.join(self.folder, "zel.exe")
+        shutil.copy(os.path.join(build, "export", "zel.exe"), self.program)
+        self.data_root = data_root
+        if settings:
+            self.write_settings(company, email or {})
+
+    def write_settings(self, company, email, datum="01.01.04"):
+        root = windows_path(self.data_root) if self.data_root else ""
+        text = ("[EXPORT]\r\nDATEN=%s\r\nDATUM=%s\r\n[FIRMA]\r\nNAME=%s\r\n[EMAIL]\r\n"
+                % (root, datum, company))
+        text += "".join("%s=%s\r\n" % kv for kv in email.items())
+        with open(self.path("zel.ini"), "wb") as f:
+            f.write(text.encode("cp850"))
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def log_events(self):
+        """The event texts of the program log, without date and time."""
+        if not os.path.exists(self.path("zel.log")):
+            return []
+        lines = self.read("zel.log").decode("cp850").split("\r\n")
+        return [line[18:] for line in lines if line]
+
+    def argv(self, limit=120):
+        """The command that runs the program under Wine, with a time limit outside the terminal."""
+        return ["timeout", "--foreground", str(limit), "wine", self.program]
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
