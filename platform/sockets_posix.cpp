@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -111,11 +112,19 @@ bool ConnectSocket(SocketId socket, const IPv4Address& address, std::uint16_t po
   int fd;
   if (!ToDescriptor(socket, &fd)) return false;
   sockaddr_in a = MakeAddress(address, port);
-  int rc;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return true;
+  if (errno != EINTR) return false;
+  // A signal (a terminal resize, say) cut the wait short while the connect goes on: wait for it
+  // to finish and take its outcome.
+  pollfd p{fd, POLLOUT, 0};
+  int ready;
   do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+    ready = ::poll(&p, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 bool BindSocket(SocketId socket, const IPv4Address& address, std::uint16_t port) {
@@ -155,13 +164,21 @@ void SetSocketReceiveTimeout(SocketId socket, std::uint32_t milliseconds) {
 bool SendOnSocket(SocketId socket, const char* data, std::size_t size) {
   int fd;
   if (!ToDescriptor(socket, &fd)) return false;
-  return ::send(fd, data, size, kSendFlags) >= 0;
+  // A signal handled elsewhere in the program (a terminal resize) is not a failed send.
+  ssize_t n;
+  do {
+    n = ::send(fd, data, size, kSendFlags);
+  } while (n < 0 && errno == EINTR);
+  return n >= 0;
 }
 
 long long ReceiveFromSocket(SocketId socket, char* buffer, std::size_t size) {
   int fd;
   if (!ToDescriptor(socket, &fd)) return -1;
-  ssize_t n = ::recv(fd, buffer, size, 0);
+  ssize_t n;
+  do {
+    n = ::recv(fd, buffer, size, 0);
+  } while (n < 0 && errno == EINTR);
   return n < 0 ? -1 : static_cast<long long>(n);
 }
 
