@@ -119,14 +119,17 @@ std::string DisplayName(std::string_view cp850) {
 
 std::string DotStuffed(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 64);
-  bool lineStart = true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (lineStart && c == '.') out.push_back('.');
-    out.push_back(c);
-    lineStart = c == '\n' && i > 0 && text[i - 1] == '\r';
+  out.reserve(text.size() + text.size() / 64 + 16);
+  if (!text.empty() && text[0] == '.') out.push_back('.');
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find("\r\n.", start);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(start, at + 2 - start));
+    out.push_back('.');
+    start = at + 2;
   }
+  out.append(text.substr(start));
   return out;
 }
 

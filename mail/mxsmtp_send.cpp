@@ -50,6 +50,13 @@ void AddLine(std::string* text, std::string_view line) {
   *text += "\r\n";
 }
 
+// Appends an attachment's content with room for what follows it, so that a large archive is
+// copied into the message once.
+void AppendContent(std::string* text, const std::string& content) {
+  text->reserve(text->size() + content.size() + 1024);
+  *text += content;
+}
+
 // The text part's header lines and content: the body as it is when it is ASCII, else its UTF-8
 // form in quoted-printable so that a company name with umlauts reads right.
 void AddBodyPart(std::string* text, const std::string& body) {
@@ -94,7 +101,16 @@ std::string MXSMTP::File2Str(std::string_view file, bool encode) {
     source = temporary;
   }
   std::string bytes;
-  if (readable) bytes = platform::ReadWholeFile(source).value_or("");
+  platform::File in;
+  if (readable && in.Open(source, platform::OpenMode::kRead)) {
+    const long long size = in.Size();
+    if (size > 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      const long long got = in.Read(bytes.data(), bytes.size());
+      bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    in.Close();
+  }
   if (platform::FileExists(temporary, platform::PathBase::kCurrentFolder)) {
     platform::DeleteFile(temporary);
   }
@@ -153,14 +169,14 @@ std::string MXSMTP::MessageText() {
       AddLine(&text, "Content-Disposition: inline;");
       AddLine(&text, "\tfilename=\"" + shown + "\"");
       AddLine(&text, "");
-      text += QuotedPrintable(File2Str(file, false));
+      AppendContent(&text, QuotedPrintable(File2Str(file, false)));
     } else {
       AddLine(&text, "Content-Transfer-Encoding: base64");
       AddLine(&text, "Content-Disposition: attachment;");
       AddLine(&text, "\tfilename=\"" + shown + "\"");
       AddLine(&text, "Content-Transfer-Encoding: base64");
       AddLine(&text, "");
-      text += File2Str(file, true);
+      AppendContent(&text, File2Str(file, true));
     }
     text += "\r\n";
   }
