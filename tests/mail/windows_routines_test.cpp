@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "mail/tsocket.h"
 #include "platform/files.h"
 #include "tests/support/temp_folder.h"
@@ -57,6 +62,37 @@ TEST(WindowsRoutines, DiskAndLocale) {
 TEST(WindowsRoutines, PauseOfNothing) {
   EXPECT_FALSE(sleep_seconds());
   EXPECT_FALSE(sleep_seconds(-3));
+}
+
+}  // namespace
+}  // namespace mail
+
+namespace mail {
+namespace {
+
+// A stand-in desktop opener first on the search path records the arguments it was given.
+TEST(WindowsRoutines, ShellOpenHandsTheFileToTheOpenerWithoutAShell) {
+  testing_support::TempFolder folder;
+  folder.Write("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+  std::filesystem::permissions(folder.File("xdg-open"), std::filesystem::perms::owner_all);
+  folder.Write("Bericht; touch gotcha.txt", "x");
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", (folder.Native() + ":" + saved).c_str(), 1);
+
+  shell_open("print", folder.System() + "\\Bericht; touch gotcha.txt");  // no such verb here
+  shell_open(std::nullopt, folder.System() + "\\Bericht; touch gotcha.txt", "-x", folder.System(), 1);
+  for (int i = 0; i < 500 && !folder.Exists("xdg-open.args"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(folder.Exists("xdg-open.args"));
+  std::string args;
+  for (int i = 0; i < 100 && (args = folder.Read("xdg-open.args")).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(args, folder.Native() + "/Bericht; touch gotcha.txt\n");
+  EXPECT_FALSE(folder.Exists("gotcha.txt"));
 }
 
 }  // namespace
