@@ -1,5 +1,6 @@
 """Servers for the mail clients' tests: aiosmtpd and Dovecot started on a loopback address of
 their own, a scripted server for what real servers rarely do, and the mailprobe runner."""
+import grp
 import os
 import pwd
 import random
@@ -236,7 +237,8 @@ class Dovecot:
         conf = self.root / "dovecot.conf"
         conf.write_text(DOVECOT_CONF.format(
             host=host, port=port, root=self.root, internal=internal,
-            internal_group=internal if os.getuid() else "dovecot", login=login,
+            internal_group="dovecot" if os.getuid() == 0 else grp.getgrgid(os.getgid()).gr_name,
+            login=login,
             mail_uid=mail_user.pw_uid, mail_gid=mail_user.pw_gid))
         self.process = subprocess.Popen(["dovecot", "-F", "-c", str(conf)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
