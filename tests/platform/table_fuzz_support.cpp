@@ -1,0 +1,40 @@
+#include "tests/platform/table_fuzz_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+
+namespace fuzz_support {
+
+const std::string& NativeFolder() {
+  static const std::string folder = [] {
+    std::random_device device;
+    const auto path = std::filesystem::temp_directory_path() / ("zel-fuzz-" + std::to_string(device()));
+    std::filesystem::create_directories(path);
+    return path.string();
+  }();
+  return folder;
+}
+
+const std::string& SystemFolder() {
+  static const std::string folder = platform::SystemPath(NativeFolder());
+  return folder;
+}
+
+void WriteFile(const std::string& name, const unsigned char* data, std::size_t size) {
+  std::ofstream out(NativeFolder() + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void QuietErrors() {
+  static const bool done = [] {
+    platform::SetRuntimeErrorHandler([](const platform::RuntimeError&) { return platform::ErrorChoice::kDefault; });
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace fuzz_support
