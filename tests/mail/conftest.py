@@ -225,15 +225,14 @@ class Dovecot:
         else:
             internal = login = pwd.getpwuid(os.getuid()).pw_name
         mail_user = pwd.getpwnam(internal)
+        self.mail_ids = (mail_user.pw_uid, mail_user.pw_gid)
+        self.generation = 0
         os.chmod(self.root, 0o755)
-        maildir = self.root / "mail" / POP3_USER / "Maildir"
+        self.maildir = self.root / "mail" / POP3_USER / "Maildir"
         for sub in ("cur", "new", "tmp"):
-            (maildir / sub).mkdir(parents=True)
-        for n, message in enumerate(MAILDIR_MESSAGES, start=1):
-            (maildir / "cur" / ("%d.zeltest:2,S" % (1000 + n))).write_bytes(message)
+            (self.maildir / sub).mkdir(parents=True)
+        self.reset_maildir()
         (self.root / "passwd").write_text("%s:{PLAIN}%s\n" % (POP3_USER, POP3_PASSWORD))
-        for path in [self.root / "mail"] + list((self.root / "mail").rglob("*")):
-            os.chown(path, mail_user.pw_uid, mail_user.pw_gid)
         conf = self.root / "dovecot.conf"
         conf.write_text(DOVECOT_CONF.format(
             host=host, port=port, root=self.root, internal=internal,
@@ -257,6 +256,17 @@ class Dovecot:
                 time.sleep(0.1)
         self.stop()
         raise RuntimeError("Dovecot did not start: %s" % self.log())
+
+    def reset_maildir(self):
+        """The two messages anew, under new names, whatever an earlier test deleted."""
+        for old in (self.maildir / "cur").iterdir():
+            old.unlink()
+        self.generation += 1
+        for n, message in enumerate(MAILDIR_MESSAGES, start=1):
+            name = "%d%02d.zeltest:2,S" % (self.generation, n)
+            (self.maildir / "cur" / name).write_bytes(message)
+        for path in [self.root / "mail"] + list((self.root / "mail").rglob("*")):
+            os.chown(path, *self.mail_ids)
 
     def log(self):
         log = self.root / "dovecot.log"
@@ -283,14 +293,21 @@ def start_dovecot(host, port):
     return Dovecot(host, port)
 
 
-@pytest.fixture
-def dovecot():
+@pytest.fixture(scope="module")
+def dovecot_server():
     host = loopback_address()
     server = start_dovecot(host, free_port(host))
     try:
         yield server
     finally:
         server.stop()
+
+
+@pytest.fixture
+def dovecot(dovecot_server):
+    """The module's Dovecot with its two messages in place."""
+    dovecot_server.reset_maildir()
+    return dovecot_server
 
 
 # ---------------------------------------------------------------------------------- scripted

@@ -47,13 +47,6 @@ def test_plain_list_has_number_and_size(probe, dovecot):
     assert dovecot.messages_left() == 2
 
 
-def test_wrong_password_is_refused(probe, dovecot):
-    result = pop3(probe, dovecot, "connect", "login", POP3_USER, "falsch", "close")
-    assert result.result("connect") == 1
-    assert result.result("login") == 0
-    assert result.result("close") == 1
-
-
 def test_trace_of_a_login_masks_the_password(probe, dovecot):
     pop3(probe, dovecot, "connect", "login", POP3_USER, POP3_PASSWORD, "close", debug=True)
     events = probe.trace_events()
@@ -66,26 +59,42 @@ def test_trace_of_a_login_masks_the_password(probe, dovecot):
     assert POP3_PASSWORD.encode() not in probe.trace()
 
 
-@pytest.fixture
-def pop_before_smtp():
-    """Dovecot on port 110 and aiosmtpd on another port of the same loopback address."""
+def test_wrong_password_is_refused(probe, dovecot):
+    # Last of the cases on the shared server: Dovecot slows later logins from an address that
+    # has just failed one.
+    result = pop3(probe, dovecot, "connect", "login", POP3_USER, "falsch", "close")
+    assert result.result("connect") == 1
+    assert result.result("login") == 0
+    assert result.result("close") == 1
+
+
+@pytest.fixture(scope="module")
+def dovecot_on_110():
     if os.getuid() != 0:
         pytest.skip("POP-before-SMTP uses port 110, which only root may bind")
+    server = start_dovecot(loopback_address(), 110)
+    try:
+        yield server
+    finally:
+        server.stop()
+
+
+@pytest.fixture
+def pop_before_smtp(dovecot_on_110):
+    """Dovecot on port 110 and aiosmtpd on another port of the same loopback address."""
     from aiosmtpd.controller import Controller
 
     from conftest import RecordingHandler
 
-    host = loopback_address()
-    dovecot = start_dovecot(host, 110)
+    host = dovecot_on_110.host
     handler = RecordingHandler()
     smtp = Controller(handler, hostname=host, port=free_port(host))
     smtp.start()
     smtp.handler_state = handler
     try:
-        yield dovecot, smtp
+        yield dovecot_on_110, smtp
     finally:
         smtp.stop()
-        dovecot.stop()
 
 
 @pytest.mark.parametrize("password,pop3_login", [(POP3_PASSWORD, b"<-+OK Logged in."),
