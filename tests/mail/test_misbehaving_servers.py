@@ -155,3 +155,14 @@ def test_pop3_silent_server_ends_at_the_limit(probe, scripted):
     server = scripted([("send", b"+OK hi\r\n"), ("line",), ("sleep", 3 * SHORT_TIMEOUT_MS / 1000)])
     result = pop3(probe, server, "connect", "login", "u", "p")
     assert result.result("login") == 0
+
+
+def test_pop3_list_lines_and_subjects(probe, scripted):
+    server = scripted([("send", b"+OK hi\r\n"), ("line",), ("send", b"+OK\r\n1  120 \r\n2\r\n.\r\n"),
+                       ("line",), ("send", b"+OK\r\nFrom: x\r\n\r\n.\r\n"),
+                       ("line",), ("send", b"+OK\r\nSubject:Kurz\r\nX: y\r\n.\r\n"), ("drain",)])
+    result = pop3(probe, server, "connect", "list-subjects")
+    # A line without a blank has no number text; the subject keeps what follows the colon.
+    assert result.result("list-subjects") == [[b"1", b"120", b""], [b"", b"2", b"Kurz"]]
+    server.finished.wait(5)
+    assert server.received[1:] == [b"TOP 1 0\r\n", b"TOP  0\r\n"]
