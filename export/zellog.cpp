@@ -1,7 +1,81 @@
+// ZELLOG: the export files and the dated archive in the program's folder.
+#include <string>
+#include <vector>
+
+#include "export/export_files.h"
 #include "export/run_context.h"
+#include "export/work_table.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "platform/table_engine.h"
+#include "platform/zip_writer.h"
 
 namespace zel {
 
-void ZELLOG() {}
+namespace {
+
+// Creates the file anew; a file that cannot be created is passed over without a word, and an
+// older file of that name stays as it was.
+bool CreateExportFile(const std::string& path, platform::File& file) {
+  return file.Open(path, platform::OpenMode::kCreate);
+}
+
+void WriteSalesFile(const std::string& path) {
+  platform::File file;
+  if (!CreateExportFile(path, file)) return;
+  platform::DbSelectArea(kWorkAlias);
+  platform::DbSetOrder(1);
+  platform::DbGoTop();
+  // Lines are gathered into blocks; a short write leaves a short file, as any write failure does.
+  std::string block;
+  while (!platform::Eof()) {
+    block += ZelUmLine(ReadWorkRow());
+    if (block.size() >= 64 * 1024) {
+      file.Write(block);
+      block.clear();
+    }
+    platform::DbSkip();
+  }
+  if (!block.empty()) file.Write(block);
+}
+
+long WorkTableCount() {
+  if (platform::DbAreaNumber(kWorkAlias) == 0) return 0;
+  platform::DbSelectArea(kWorkAlias);
+  return platform::RecCount();
+}
+
+}  // namespace
+
+void ZELLOG() {
+  RunContext& run = Run();
+  const std::string um = run.CDIR + "\\ZEL_UM.TXT";
+  const std::string info = run.CDIR + "\\ZEL_INFO.TXT";
+  const std::string wg = run.CDIR + "\\ZEL_WG.TXT";
+
+  WriteSalesFile(um);
+  {
+    platform::File file;
+    if (CreateExportFile(info, file)) {
+      file.Write(ZelInfoText(run.CFIRMA, run.DVON, run.DBIS, run.AKREDITOR.size(),
+                             run.AWG.size(), WorkTableCount()));
+    }
+  }
+  {
+    platform::File file;
+    if (CreateExportFile(wg, file)) {
+      SortProductGroups(run.AWG);
+      file.Write(ZelWgText(run.AWG));
+    }
+  }
+  // The archive only when all three files are there, this run's or an older copy; any failure
+  // of the writer is silent, and the mail then carries the three files instead.
+  const std::string archive = run.CDIR + "\\" + ArchiveName(platform::Today());
+  const std::vector<std::string> files = {wg, um, info};
+  for (const std::string& f : files) {
+    if (!platform::FileExists(f)) return;
+  }
+  platform::WriteZipArchive(archive, files, 9);
+}
 
 }  // namespace zel

@@ -1,0 +1,54 @@
+#include "export/work_table.h"
+
+#include "platform/text.h"
+
+namespace zel {
+
+namespace {
+constexpr int kNummerPos = 4;
+constexpr std::size_t kKeyWidth = 20;
+}  // namespace
+
+const std::vector<platform::FieldSpec>& WorkTableFields() {
+  static const std::vector<platform::FieldSpec> fields = {
+      {"JAHR", 'C', 4, 0},      {"MONAT", 'C', 2, 0},   {"WG", 'C', 3, 0},
+      {"NUMMER", 'C', 20, 0},   {"KREDITOR", 'C', 20, 0}, {"TEXT1", 'C', 30, 0},
+      {"TEXT2", 'C', 30, 0},    {"MENGE", 'N', 10, 0},  {"BESTAND", 'N', 10, 0},
+      {"GPREIS", 'N', 10, 2},
+  };
+  return fields;
+}
+
+std::string WorkKey(std::string_view nummer) {
+  return platform::Lower(platform::PadRight(nummer, kKeyWidth));
+}
+
+void CreateWorkTable(const std::string& folder) {
+  const std::string file = folder + "\\zel_um.dbf";
+  platform::DbCreate(file, WorkTableFields());
+  if (!platform::DbUseArea(file)) return;
+  platform::DbSelectArea(kWorkAlias);
+  // The key is built here rather than by the engine's LOWER(): only A-Z change case, so an
+  // umlaut keeps its byte and sorts after the ASCII letters.
+  platform::DbCreateIndex("zel_um", "LOWER(NUMMER)",
+                          [] { return WorkKey(platform::FieldGetText(kNummerPos)); });
+}
+
+WorkRow ReadWorkRow() {
+  using platform::FieldGetNumber;
+  using platform::FieldGetText;
+  WorkRow row;
+  row.JAHR = FieldGetText(1);
+  row.MONAT = FieldGetText(2);
+  row.WG = FieldGetText(3);
+  row.NUMMER = FieldGetText(4);
+  row.KREDITOR = FieldGetText(5);
+  row.TEXT1 = FieldGetText(6);
+  row.TEXT2 = FieldGetText(7);
+  row.MENGE = FieldGetNumber(8);
+  row.BESTAND = FieldGetNumber(9);
+  row.GPREIS = FieldGetNumber(10);
+  return row;
+}
+
+}  // namespace zel

@@ -1,0 +1,30 @@
+#pragma once
+// The work table zel_um: one row per article of the export, in the program's folder, indexed on
+// the lower-cased article number. The pass fills it, ZELLOG reads it, the end of run deletes it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/export_files.h"
+#include "platform/table_engine.h"
+
+namespace zel {
+
+inline constexpr std::string_view kWorkAlias = "zel_um";
+
+// The ten fields in their order: JAHR, MONAT, WG, NUMMER, KREDITOR, TEXT1, TEXT2, MENGE,
+// BESTAND, GPREIS.
+const std::vector<platform::FieldSpec>& WorkTableFields();
+
+// The key of a row: NUMMER with the ASCII letters lower-cased, 20 characters.
+std::string WorkKey(std::string_view nummer);
+
+// Creates the table `folder` + "\zel_um.dbf" anew, opens it in a new work area and creates its
+// index "zel_um" (in the default folder) as the only, controlling order. The area is selected
+// afterwards when the open succeeded.
+void CreateWorkTable(const std::string& folder);
+
+// The current record of the selected work table.
+WorkRow ReadWorkRow();
+
+}  // namespace zel
