@@ -1,6 +1,6 @@
 #include "mail/mime_text.h"
 
-#include <cstdint>
+#include <algorithm>
 
 #include "mail/encodings.h"
 #include "platform/codepage850.h"

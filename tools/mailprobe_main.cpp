@@ -179,14 +179,12 @@ int main(int argc, char** argv) {
     platform::SetProgramPath(platform::SystemPath(args[1]));
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.empty()) return Usage();
+  if (args.empty() || (args[0] != "smtp" && args[0] != "pop3")) return Usage();
   const std::string mode = args[0];
   args.erase(args.begin());
   mail::STARTSOCKET();
-  int rc = 2;
-  if (mode == "smtp") rc = RunSmtp(args);
-  if (mode == "pop3") rc = RunPop3(args);
+  const int rc = mode == "smtp" ? RunSmtp(args) : RunPop3(args);
   std::fflush(stdout);
   mail::CLEANUPSOCKET();
-  return rc == 2 && mode != "smtp" && mode != "pop3" ? Usage() : rc;
+  return rc;
 }
