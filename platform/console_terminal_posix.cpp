@@ -95,6 +95,32 @@ extern "C" void RestoreOnSignal(int signal) {
   ::raise(signal);
 }
 
+// Curses gives the terminal back on a stop (Ctrl-Z) and takes it again on continuing, but it does
+// not know of the motion reports switched on beside it: they go off and on around its handler,
+// so the shell does not receive motion reports while the program is stopped.
+struct sigaction cursesStop {};
+
+extern "C" void StopWithMouseOff(int signal) {
+  WriteAll(kMouseOff, sizeof kMouseOff - 1);
+  if (cursesStop.sa_handler != SIG_DFL && cursesStop.sa_handler != SIG_IGN &&
+      cursesStop.sa_handler != nullptr && (cursesStop.sa_flags & SA_SIGINFO) == 0) {
+    cursesStop.sa_handler(signal);
+  } else {
+    struct sigaction mine {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &mine);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(SIGTSTP);  // stops here until continued
+    sigaction(SIGTSTP, &mine, nullptr);
+  }
+  WriteAll(kMouseMotionOn, sizeof kMouseMotionOn - 1);
+}
+
 class TerminalConsole;
 TerminalConsole* liveConsole = nullptr;
 extern "C" void RestoreAtExit();
@@ -117,6 +143,7 @@ class TerminalConsole : public Console {
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       sigaction(kEndingSignals[i], &previousActions_[i], nullptr);
     }
+    sigaction(SIGTSTP, &cursesStop, nullptr);
     mousemask(0, nullptr);
     std::fputs(kMouseOff, stdout);
     std::fflush(stdout);
@@ -207,6 +234,11 @@ class TerminalConsole : public Console {
       action.sa_flags = SA_RESETHAND;
       sigaction(kEndingSignals[i], &action, &previousActions_[i]);
     }
+    struct sigaction stop {};
+    stop.sa_handler = StopWithMouseOff;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop, &cursesStop);
 
     cbreak();
     noecho();
