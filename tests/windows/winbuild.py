@@ -21,6 +21,7 @@ SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.dirname(os.path.dirname(os.pat
     os.path.abspath(__file__)))))
 COMPILER = "x86_64-w64-mingw32-g++-posix"
 ZLIB = "/usr/x86_64-w64-mingw32/lib/libz.a"
+TARGETS = ["zel", "zelmail", "zel_windows_tests"]
 
 
 def build_folder():
@@ -51,7 +52,10 @@ def windows_build():
                             "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/mingw-w64-x86_64.cmake" % SOURCE,
                             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DZEL_BENCH=OFF"],
                            check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        built = subprocess.run(["cmake", "--build", folder, "-j%d" % (os.cpu_count() or 2)],
+        # Only what the tests run: a tool or benchmark of the POSIX side that has no Windows form
+        # yet must not stop them.
+        built = subprocess.run(["cmake", "--build", folder, "-j%d" % (os.cpu_count() or 2),
+                                "--target", *TARGETS],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if built.returncode != 0:
             pytest.fail("Windows build failed:\n" + built.stdout[-6000:])
