@@ -1,6 +1,7 @@
 // The Windows test program. Besides running the tests it plays the second program of the lock
-// tests: started again with --hold-lock it holds a lock until its input ends, with --try-lock it
-// reports whether it could get one.
+// tests: started again with --hold-lock it holds a byte-range lock until its input ends, with
+// --try-lock it reports whether it could get one, with --hold-record it holds a table's record
+// lock through the table engine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/table_engine.h"
 
 namespace {
 
@@ -30,12 +32,31 @@ int LockMode(bool hold, const char* path, const char* offset, const char* length
   return 0;
 }
 
+// The table engine's record lock, held by this second program until its input ends.
+int TableLockMode(const char* table, const char* record) {
+  if (!platform::DbUseArea(table)) {
+    std::printf("NOTABLE\n");
+    return 1;
+  }
+  platform::DbGoto(std::strtol(record, nullptr, 10));
+  std::printf(platform::DbRLock() ? "LOCKED\n" : "BUSY\n");
+  std::fflush(stdout);
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin)) {
+  }
+  platform::DbCloseAll();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && (std::strcmp(argv[1], "--hold-lock") == 0 ||
                     std::strcmp(argv[1], "--try-lock") == 0)) {
     return LockMode(std::strcmp(argv[1], "--hold-lock") == 0, argv[2], argv[3], argv[4]);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--hold-record") == 0) {
+    return TableLockMode(argv[2], argv[3]);
   }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
