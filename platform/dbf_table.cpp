@@ -223,19 +223,19 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   for (Block& b : blocks_) {
     if (b.first != 0 && recno >= b.first && recno < b.first + b.count) {
       b.lastUse = useCounter_;
+      lastRead_ = recno;
       record->assign(b.bytes, static_cast<std::size_t>(recno - b.first) * recordLength_, recordLength_);
       return true;
     }
   }
-  const long per = RecordsPerBlock();
-  const long first = ((recno - 1) / per) * per + 1;
-  // A block that ends short (the table grew since) is read again in its own place.
+  // A walk in record order reads ahead a block at a time; a jump reads just the record, so that
+  // seeks in a large table do not drag whole blocks along.
+  const bool sequential = recno == lastRead_ + 1;
+  const long per = sequential ? RecordsPerBlock() : 1;
+  const long first = recno;
   Block* victim = &blocks_[0];
   for (Block& b : blocks_) {
     if (b.lastUse < victim->lastUse) victim = &b;
-  }
-  for (Block& b : blocks_) {
-    if (b.first == first) victim = &b;
   }
   const long wanted = std::min(per, knownCount_ - first + 1);
   victim->bytes.resize(static_cast<std::size_t>(wanted) * recordLength_);
@@ -250,6 +250,7 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   victim->count = static_cast<long>(got / recordLength_);
   victim->lastUse = useCounter_;
   if (recno >= first + victim->count) return false;
+  lastRead_ = recno;
   record->assign(victim->bytes, static_cast<std::size_t>(recno - first) * recordLength_, recordLength_);
   return true;
 }

@@ -106,6 +106,7 @@ class DbfTable {
   long sizeBound_ = 0;  // whole records present at the last size check
   std::vector<Block> blocks_;
   std::uint64_t useCounter_ = 0;
+  long lastRead_ = -1;
   int osError_ = 0;
   std::string problem_;
 };

@@ -11,7 +11,12 @@ namespace {
 constexpr std::uint64_t kIndexLock = 1000000000ULL;
 // A B-tree of 1024-byte pages over 2^32 records is far less deep; more means the pages loop.
 constexpr std::size_t kMaxDepth = 32;
-constexpr std::size_t kCachePages = 256;
+// 2 MiB of pages per index: the inner pages of the largest tables and a good share of their
+// leaves stay, and the engine's memory does not grow with the files.
+constexpr std::size_t kCachePages = 2048;
+// Pages read in one go when a walk in key order needs a page: bulk-built files hold leaves in key
+// order, so the next leaves are usually the next pages of the file.
+constexpr int kWalkReadAhead = 8;
 // How long an open waits for another program's index lock before leaving the index out.
 constexpr auto kOpenLockPatience = std::chrono::milliseconds(1000);
 
@@ -205,7 +210,10 @@ void NtxIndex::End() {
 }
 
 void NtxIndex::DropCache() {
-  for (CachedPage& c : cache_) c.offset = 0;
+  for (CachedPage& c : cache_) {
+    c.offset = 0;
+    c.referenced = false;
+  }
   cacheIndex_.clear();
   ++structure_;
 }
@@ -234,11 +242,26 @@ bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   return true;
 }
 
+std::size_t NtxIndex::Victim() {
+  // Clock: a page used since the hand last passed gets another round.
+  for (;;) {
+    const std::size_t slot = hand_;
+    hand_ = (hand_ + 1) % cache_.size();
+    CachedPage& c = cache_[slot];
+    if (c.offset == 0 || !c.referenced) {
+      if (c.offset != 0) cacheIndex_.erase(c.offset);
+      c.offset = 0;
+      return slot;
+    }
+    c.referenced = false;
+  }
+}
+
 const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
   auto found = cacheIndex_.find(offset);
   if (found != cacheIndex_.end()) {
     CachedPage& c = cache_[found->second];
-    c.lastUse = ++useCounter_;
+    c.referenced = true;
     return c.bytes.data();
   }
   if (fetch == Fetch::kCached || !locked_) {
@@ -249,25 +272,37 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
     Corrupt("page offset " + std::to_string(offset) + " out of range");
     return nullptr;
   }
-  std::size_t victim = 0;
-  for (std::size_t i = 0; i < cache_.size(); ++i) {
-    if (cache_[i].offset == 0) {
-      victim = i;
-      break;
-    }
-    if (cache_[i].lastUse < cache_[victim].lastUse) victim = i;
-  }
-  CachedPage& c = cache_[victim];
-  if (c.offset != 0) cacheIndex_.erase(c.offset);
-  c.offset = 0;
-  if (file_.ReadAt(offset, c.bytes.data(), kNtxPageSize) != kNtxPageSize) {
+  const std::uint64_t room = (fileSize_ - offset) / kNtxPageSize;
+  const std::size_t pages = static_cast<std::size_t>(std::clamp<std::uint64_t>(room, 1, static_cast<std::uint64_t>(readAhead_)));
+  readBuffer_.resize(pages * kNtxPageSize);
+  const long long got = file_.ReadAt(offset, readBuffer_.data(), readBuffer_.size());
+  if (got < kNtxPageSize) {
     Corrupt("page at " + std::to_string(offset) + " cannot be read");
     return nullptr;
   }
-  if (!CheckPage(c.bytes.data(), offset)) return nullptr;
+  // The pages read along are kept when they look like pages; they were read under this lock.
+  for (std::size_t k = 1; k < static_cast<std::size_t>(got / kNtxPageSize); ++k) {
+    const std::uint32_t other = offset + static_cast<std::uint32_t>(k * kNtxPageSize);
+    const unsigned char* bytes = readBuffer_.data() + k * kNtxPageSize;
+    if (cacheIndex_.count(other) != 0) continue;
+    const std::string problem = problem_;
+    if (!CheckPage(bytes, other)) {
+      problem_ = problem;
+      continue;
+    }
+    const std::size_t slot = Victim();
+    std::memcpy(cache_[slot].bytes.data(), bytes, kNtxPageSize);
+    cache_[slot].offset = other;
+    cache_[slot].referenced = false;
+    cacheIndex_[other] = slot;
+  }
+  if (!CheckPage(readBuffer_.data(), offset)) return nullptr;
+  const std::size_t slot = Victim();
+  CachedPage& c = cache_[slot];
+  std::memcpy(c.bytes.data(), readBuffer_.data(), kNtxPageSize);
   c.offset = offset;
-  c.lastUse = ++useCounter_;
-  cacheIndex_[offset] = victim;
+  c.referenced = true;
+  cacheIndex_[offset] = slot;
   return c.bytes.data();
 }
 
@@ -449,7 +484,9 @@ NtxIndex::Status NtxIndex::Next() {
     }
   }
   bool needLock = false;
+  readAhead_ = kWalkReadAhead;
   if (s == Status::kOk) s = NextStep(true, &needLock);
+  readAhead_ = 1;
   End();
   if (s == Status::kError) onEntry_ = false;
   return s;

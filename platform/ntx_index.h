@@ -85,7 +85,7 @@ class NtxIndex {
   };
   struct CachedPage {
     std::uint32_t offset = 0;
-    std::uint64_t lastUse = 0;
+    bool referenced = false;
     std::vector<unsigned char> bytes;
   };
   struct Level {
@@ -99,6 +99,7 @@ class NtxIndex {
   void End();
   void DropCache();
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
+  std::size_t Victim();
   bool CheckPage(const unsigned char* page, std::uint32_t offset);
   int Count(const unsigned char* page) const;
   const unsigned char* ItemAt(const unsigned char* page, int slot) const;
@@ -132,7 +133,9 @@ class NtxIndex {
 
   std::unordered_map<std::uint32_t, std::size_t> cacheIndex_;
   std::vector<CachedPage> cache_;
-  std::uint64_t useCounter_ = 0;
+  std::size_t hand_ = 0;
+  int readAhead_ = 1;
+  std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
 
   std::vector<Level> path_;
