@@ -315,9 +315,17 @@ TEST_F(TSocketTest, ListenAcceptsOneConnection) {
   ASSERT_TRUE(server.Bind("127.0.0.1", 0));
   const int port = platform::LocalPort(HandleFromText(server.m_hSocket)).value_or(0);
   ASSERT_NE(port, 0);
+  // The server listens only inside Listen, so the client tries again until it is heard.
   std::thread client([port] {
     TSocket c;
-    if (c.Connect("127.0.0.1", port)) c.SendString("+OK hello\r\n");
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      if (c.Connect("127.0.0.1", port)) {
+        c.SendString("+OK hello\r\n");
+        break;
+      }
+      c.Close();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     c.Close();
   });
   std::unique_ptr<TSocket> accepted = server.Listen();
