@@ -46,7 +46,6 @@ std::vector<LocaleItem> LocaleItems() {
       {0x0F, THOUSEP},    // LOCALE_STHOUSAND
       {0x28, AM_STR},     // LOCALE_S1159
       {0x29, PM_STR},     // LOCALE_S2359
-      {0x1F, D_FMT},      // LOCALE_SSHORTDATE (in the platform's own pattern notation)
   };
   // LOCALE_SDAYNAME1..7 and LOCALE_SABBREVDAYNAME1..7 run Monday to Sunday.
   const nl_item days[7] = {DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7, DAY_1};
