@@ -8,6 +8,7 @@ import subprocess
 import pytest
 
 import winbuild
+from zelterm import Terminal
 
 
 @pytest.fixture(scope="module")
@@ -34,7 +35,8 @@ def test_windows_test_program_passes_under_wine(build, wine, tmp_path):
     env = wine.env(TZ="Europe/Berlin", ZEL_EXPECTED_UTC_OFFSET=str(berlin_offset_now()))
     # Of the shared tests, one looks for a second file that differs only in case, which a
     # case-blind file system cannot hold.
-    skipped = "-ProgramLog.AnExistingLogOfAnotherCaseIsAppendedTo"
+    # The console tests need a terminal: the next test runs them.
+    skipped = "-ProgramLog.AnExistingLogOfAnotherCaseIsAppendedTo:WindowsConsole.*"
     run = subprocess.run(["timeout", "300", "wine", program, "--gtest_brief=1",
                           "--gtest_filter=" + skipped], cwd=tmp_path,
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
@@ -42,3 +44,18 @@ def test_windows_test_program_passes_under_wine(build, wine, tmp_path):
     print(run.stdout)
     assert run.returncode == 0, run.stdout[-8000:]
     assert "PASSED" in run.stdout
+
+
+def test_console_backend_passes_in_a_terminal_under_wine(build, wine, tmp_path):
+    """The Win32 console needs a terminal under Wine; the test program's report goes to a file
+    so that it does not mix with the screen."""
+    program = os.path.join(build, "tests", "windows", "zel_windows_tests.exe")
+    report = tmp_path / "report.txt"
+    command = "timeout --foreground 120 wine '%s' --gtest_filter='WindowsConsole.*' >'%s' 2>&1" % (
+        program, report)
+    with Terminal(["sh", "-c", command], cwd=tmp_path, env=wine.env(), timeout=150) as term:
+        code = term.wait_exit()
+    text = report.read_text(errors="replace")
+    print(text)
+    assert code == 0, text[-8000:]
+    assert "[  PASSED  ]" in text and "SKIPPED" not in text
