@@ -65,3 +65,55 @@ def test_esc_closes_the_alert_as_well(build, wine):
             term.key("esc")
             assert term.wait_exit() == 0
         assert inst.log_events() == ["START", "ENDE"]
+
+
+def probe_command(build, folder):
+    """console_probe.exe of the Windows build; its one line of report goes to a file."""
+    program = os.path.join(build, "tools", "console_probe.exe")
+    return ["sh", "-c", "timeout --foreground 60 wine '%s' >'%s'" % (
+        program, os.path.join(folder, "report.txt"))]
+
+
+def test_keys_from_the_terminal_reach_the_program_as_their_codes(build, wine, tmp_path):
+    with Terminal(probe_command(build, tmp_path), cwd=tmp_path, env=wine.env(),
+                  timeout=60) as term:
+        term.wait_for_text("BEREIT")
+        assert term.row(2).startswith("\u2551 Umlaute: \u00c4\u00d6\u00dc \u00e4\u00f6\u00fc \u00df")
+        assert term.row(3).startswith("\u2551 Schatten: \u2591\u2592\u2593\u2588")
+        yellow = term.cell(5, 2)
+        assert (yellow.fg, yellow.bg) in (("brightbrown", "blue"), ("yellow", "blue"))
+        count = 0
+        for name in ("up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del",
+                     "backspace", "tab", "shift-tab", "enter", "esc", "ctrl-w"):
+            term.key(name)
+            count += 1
+            term.wait_for_text("Ereignis %d:" % count, row=20)
+        for text in ("\u00e4", "J"):
+            term.type(text)
+            count += 1
+            term.wait_for_text("Ereignis %d:" % count, row=20)
+        term.type("q")
+        term.wait_for_text("Erste Meldung")
+        term.key("enter")
+        term.wait_for_text("Zweite Meldung")
+        term.key("esc")
+        term.wait_for_text("Antwort 2: zu", row=21)
+        term.key("enter")
+        term.key("enter")
+        assert term.wait_exit() == 0
+    report = (tmp_path / "report.txt").read_bytes()
+    assert report == (b"events=5;24;19;4;1;6;18;3;22;7;8;9;271;13;27;23;132;74 alerts=1,0 "
+                      b"exit=last von=01.07.04 bis=31.07.04\r\n")
+
+
+@pytest.mark.parametrize("key, status", [("x", 3), ("e", 1)])
+def test_the_error_exit_writes_its_report_and_ends_with_its_code(build, wine, tmp_path, key,
+                                                                 status):
+    with Terminal(probe_command(build, tmp_path), cwd=tmp_path, env=wine.env(),
+                  timeout=60) as term:
+        term.wait_for_text("BEREIT")
+        term.type(key)
+        assert term.wait_exit() == status
+    assert (tmp_path / "error.log").exists() == (key == "e")
+    if key == "e":
+        assert b"Probe error" in (tmp_path / "error.log").read_bytes()

@@ -21,7 +21,7 @@ SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.dirname(os.path.dirname(os.pat
     os.path.abspath(__file__)))))
 COMPILER = "x86_64-w64-mingw32-g++-posix"
 ZLIB = "/usr/x86_64-w64-mingw32/lib/libz.a"
-TARGETS = ["zel", "zelmail", "zel_windows_tests"]
+TARGETS = ["zel", "zelmail", "console_probe", "zel_windows_tests"]
 
 
 def build_folder():
