@@ -99,9 +99,11 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
     osError_ = file_.LastError();
     return ClassifyOpenError(osError_);
   }
-  cache_.assign(kCachePages, CachedPage{});
-  for (CachedPage& c : cache_) c.bytes.assign(kNtxPageSize, 0);
+  // Slots are made as pages come in, up to the fixed number.
+  cache_.clear();
+  cache_.reserve(kCachePages);
   cacheIndex_.clear();
+  hand_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
   while (!file_.Lock(kIndexLock, 1, false, false)) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -243,6 +245,11 @@ bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
 }
 
 std::size_t NtxIndex::Victim() {
+  if (cache_.size() < kCachePages) {
+    cache_.emplace_back();
+    cache_.back().bytes.assign(kNtxPageSize, 0);
+    return cache_.size() - 1;
+  }
   // Clock: a page used since the hand last passed gets another round.
   for (;;) {
     const std::size_t slot = hand_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,6 +412,49 @@ TEST_F(TableEngine, ACorruptIndexGivesOpenErrorOrReadErrorNeverAHang) {
     ASSERT_FALSE(seen_.empty());
     EXPECT_EQ(seen_[0].description, "Read error");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holds the index lock while it rewrites the index; our seek waits for the lock
+// and then reads the new index, never a page of the old one or a half-written one.
+TEST_F(TableEngine, ASeekWaitsForAnotherProgramsIndexLock) {
+  MakeArticles("v.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("v.ntx"), "ART"));
+  ASSERT_TRUE(DbCreateIndex(Path("m.ntx"), "MENGE"));  // v.ntx is no longer kept up
+  DbGoto(1);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "C");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w.ntx"), "ART"));  // the index as the other program leaves it
+  std::string rewritten = folder_.Read("w.ntx");
+  rewritten[2] = 9;
+  ASSERT_TRUE(DbSetIndex(Path("v.ntx")));
+  EXPECT_TRUE(DbSeek(std::string_view("A")));
+
+  File other;
+  ASSERT_TRUE(other.Open(Path("v.ntx"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Lock(1000000000ULL, 1, true, false));
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Written in two halves while the lock is held.
+    ASSERT_TRUE(other.WriteAt(0, rewritten.data(), rewritten.size() / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(other.WriteAt(rewritten.size() / 2, rewritten.data() + rewritten.size() / 2,
+                              rewritten.size() - rewritten.size() / 2));
+    other.Unlock(1000000000ULL, 1);
+  });
+  const bool foundA = DbSeek(std::string_view("A"));
+  writer.join();
+  EXPECT_FALSE(foundA);
+  EXPECT_TRUE(DbSeek(std::string_view("C")));
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_TRUE(seen_.empty());
 }
 
 }  // namespace
