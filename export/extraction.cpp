@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "export/run_context.h"
+#include "export/work_rows.h"
 #include "export/work_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -51,9 +51,6 @@ class Column {
   int pos_ = 0;
 };
 
-// Work-table field positions, in the order of WorkTableFields().
-enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
-
 // A list of distinct texts in the order first met, with a set beside it for the look-up.
 class DistinctList {
  public:
@@ -81,7 +78,8 @@ std::string Counter(long n) { return Decimal(n).ToFixed(8, 0); }
 
 class Pass {
  public:
-  explicit Pass(RunContext& run) : run_(run), groups_(run.AWG), suppliers_(run.AKREDITOR) {}
+  explicit Pass(RunContext& run)
+      : run_(run), groups_(run.AWG), suppliers_(run.AKREDITOR), rows_(WorkTableFile(run.CDIR)) {}
 
   void OpenTables() {
     const std::string& root = run_.CPATH1;
@@ -122,7 +120,7 @@ class Pass {
       platform::DbSkip();
     }
     console.EndBatch();
-    WriteBackSums();
+    rows_.Finish();
   }
 
   void CloseTables() {
@@ -181,14 +179,11 @@ class Pass {
     const std::string group = ap21_.Text();
     groups_.Add(platform::Upper(group));
 
-    Counted p{number, group, ap09_.Text(), ap10_.Text(), quantity, factor, price};
     const std::string key = WorkKey(number);
-    const auto row = rows_.find(key);
-    if (row != rows_.end()) {
-      AddToRow(row->second, p);
+    if (WorkRows::Row* row = rows_.Find(key)) {
+      rows_.AddSums(*row, quantity, factor, price);
     } else {
-      Select(kWorkAlias);
-      rows_.emplace(key, NewRow(p));
+      rows_.Add(key, NewRow(number, group, quantity, factor, price));
     }
   }
 
@@ -202,100 +197,32 @@ class Pass {
     return id;
   }
 
-  struct Counted {
-    std::string number, group, text1, text2;
-    Decimal quantity;  // signed, not yet divided by the factor
-    Decimal factor;    // at least 1
-    Decimal price;     // signed
-  };
-
-  // The sums of an article's row as the table holds them. The work table belongs to the run, so
-  // the additions are kept here and written back once at the end of the pass; a sum that
-  // overflows its field is written at once, so that the engine shows its "Data width error" at
-  // the position that caused it and the field reads back as the table then holds it.
-  struct RowSums {
-    long recno = 0;
-    Decimal menge, gpreis;
-    bool dirty = false;
-  };
-
-  static bool Fits(const Decimal& value, int decimals) {
-    return value.ToFixed(10, decimals).front() != '*';
-  }
-
-  void AddToRow(RowSums& row, const Counted& p) {
-    // The stored sum plus quantity / factor, rounded once on the exact value, as a store into
-    // the field rounds it.
-    const Decimal menge = (row.menge * p.factor + p.quantity).Divide(p.factor, 0);
-    const Decimal gpreis = (row.gpreis + p.price).Round(2);
-    if (Fits(menge, 0) && Fits(gpreis, 2)) {
-      row.menge = menge;
-      row.gpreis = gpreis;
-      row.dirty = true;
-      return;
-    }
-    Select(kWorkAlias);
-    platform::DbGoto(row.recno);
-    platform::DbRLock();
-    platform::FieldPut(kMenge, menge);
-    platform::FieldPut(kGpreis, gpreis);
-    row.menge = platform::FieldGetNumber(kMenge);
-    row.gpreis = platform::FieldGetNumber(kGpreis);
-    row.dirty = false;
-  }
-
-  void WriteBackSums() {
-    std::vector<const RowSums*> dirty;
-    for (const auto& [key, row] : rows_) {
-      if (row.dirty) dirty.push_back(&row);
-    }
-    std::sort(dirty.begin(), dirty.end(),
-              [](const RowSums* a, const RowSums* b) { return a->recno < b->recno; });
-    if (dirty.empty() || !Select(kWorkAlias)) return;
-    for (const RowSums* row : dirty) {
-      platform::DbGoto(row->recno);
-      platform::DbRLock();
-      platform::FieldPut(kMenge, row->menge);
-      platform::FieldPut(kGpreis, row->gpreis);
-    }
-    platform::DbCommit();
-  }
-
-  RowSums NewRow(const Counted& p) {
-    platform::DbAppend();
-    RowSums sums;
-    sums.recno = platform::RecNo();
-    platform::FieldPut(kJahr, platform::PadLeft(std::to_string(header_.date.Year()), 4));
-    platform::FieldPut(kMonat, header_.date.ToText().substr(3, 2));
-    platform::FieldPut(kWg, p.group.substr(0, std::min<std::size_t>(p.group.size(), 3)));
-    platform::FieldPut(kNummer, p.number);
+  // The row of an article's first counting position: year and month of the header, group,
+  // number, supplier, texts, quantity, stock with this position's factor, amount.
+  WorkRows::Row NewRow(const std::string& number, const std::string& group,
+                       const Decimal& quantity, const Decimal& factor, const Decimal& price) {
+    WorkRows::Row row;
+    const std::string text1 = ap09_.Text(), text2 = ap10_.Text();
+    std::string kreditor;
+    row.menge = quantity.Divide(factor, 0);
+    row.gpreis = price;
     Select("LL1000");
-    const bool supplierFound = platform::DbSeek(run_.NIDNR);
-    std::string supplierText, supplierNumber;
-    if (supplierFound) {
-      supplierText = ll08_.Text();
-      supplierNumber = ll07_.Identity();
+    if (platform::DbSeek(run_.NIDNR)) {
+      row.hasSupplier = true;
+      kreditor = ll08_.Text();
+      suppliers_.Add(ll07_.Identity());
     }
-    Select(kWorkAlias);
-    if (supplierFound) {
-      platform::FieldPut(kKreditor, supplierText);
-      suppliers_.Add(supplierNumber);
-    }
-    platform::FieldPut(kText1, p.text1);
-    platform::FieldPut(kText2, p.text2);
-    platform::FieldPut(kMenge, p.quantity.Divide(p.factor, 0));
     Select("LA1000");
-    Decimal stock;
-    const bool stockFound = platform::DbSeek(run_.NIDNR);
-    if (stockFound) stock = la16_.Number();
-    Select(kWorkAlias);
-    if (stockFound) {
-      platform::FieldPut(kBestand, stock > Decimal(0) ? stock.Divide(p.factor, 0) : Decimal(0));
+    if (platform::DbSeek(run_.NIDNR)) {
+      const Decimal stock = la16_.Number();
+      row.hasStock = true;
+      row.bestand = stock > Decimal(0) ? stock.Divide(factor, 0) : Decimal(0);
     }
-    platform::FieldPut(kGpreis, p.price);
-    sums.menge = platform::FieldGetNumber(kMenge);
-    sums.gpreis = platform::FieldGetNumber(kGpreis);
-    return sums;
+    // The texts as the table stores them: cut or padded to the fields' widths.
+    row.texts = WorkRows::Texts(platform::PadLeft(std::to_string(header_.date.Year()), 4),
+                                header_.date.ToText().substr(3, 2), group, number, kreditor,
+                                text1, text2);
+    return row;
   }
 
   struct HeaderState {
@@ -308,7 +235,7 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
-  std::unordered_map<std::string, RowSums> rows_;  // by the work table's key
+  WorkRows rows_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},
       ap12_{"AP12"}, ap13_{"AP13"}, ap18_{"AP18"}, ap21_{"AP21"};

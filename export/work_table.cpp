@@ -23,11 +23,17 @@ std::string WorkKey(std::string_view nummer) {
   return platform::Lower(platform::PadRight(nummer, kKeyWidth));
 }
 
+std::string WorkTableFile(const std::string& folder) { return folder + "\\zel_um.dbf"; }
+
 void CreateWorkTable(const std::string& folder) {
-  const std::string file = folder + "\\zel_um.dbf";
+  const std::string file = WorkTableFile(folder);
   platform::DbCreate(file, WorkTableFields());
   if (!platform::DbUseArea(file)) return;
   platform::DbSelectArea(kWorkAlias);
+  CreateWorkIndex();
+}
+
+void CreateWorkIndex() {
   // The key is built here rather than by the engine's LOWER(): only A-Z change case, so an
   // umlaut keeps its byte and sorts after the ASCII letters.
   platform::DbCreateIndex("zel_um", "LOWER(NUMMER)",

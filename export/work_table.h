@@ -19,10 +19,17 @@ const std::vector<platform::FieldSpec>& WorkTableFields();
 // The key of a row: NUMMER with the ASCII letters lower-cased, 20 characters.
 std::string WorkKey(std::string_view nummer);
 
+// The table's file in the program's folder `folder`.
+std::string WorkTableFile(const std::string& folder);
+
 // Creates the table `folder` + "\zel_um.dbf" anew, opens it in a new work area and creates its
 // index "zel_um" (in the default folder) as the only, controlling order. The area is selected
 // afterwards when the open succeeded.
 void CreateWorkTable(const std::string& folder);
+
+// Creates the index "zel_um" on the selected work table from all its records, replacing the file,
+// as its only and controlling order.
+void CreateWorkIndex();
 
 // The current record of the selected work table.
 WorkRow ReadWorkRow();
