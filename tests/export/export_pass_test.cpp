@@ -239,6 +239,21 @@ TEST_F(ExportPassTest, APeriodBackwardsExportsNothingButStillWritesEveryFile) {
   EXPECT_EQ(folder.Read("listing.txt"), "['ZEL_WG.TXT', 'ZEL_UM.TXT', 'ZEL_INFO.TXT']\n");
 }
 
+TEST_F(ExportPassTest, AGroupFileThatCannotBeCreatedMeansNoArchiveAndUnsortedGroups) {
+  WriteDataRoot({{"1", "R", "20040801", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "102"),
+                 Pos("0000001-00", "", "2", "B", "", "", "1", "1", "1.50", "101")},
+                {}, {});
+  // A folder in the way of ZEL_WG.TXT: the file cannot be created, silently.
+  std::filesystem::create_directories(folder.File("zel_wg.txt"));
+  EXPECT_EQ(Export(), 2);
+  EXPECT_EQ(zel::Run().AWG, (std::vector<std::string>{"102       ", "101       "}));
+  EXPECT_EQ(folder.Read("zel_um.txt").size(), 2u * 151u);
+  EXPECT_TRUE(folder.Exists("zel_info.txt"));
+  EXPECT_FALSE(folder.Exists("20041005.zip"));
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ExportPassTest, WithoutTheDocumentTableThePassLeavesAnEmptyWorkTableAndTheRunValues) {
   zel::Run().AWG = {"101"};
   zel::Run().NZAHL = 2;
