@@ -458,3 +458,62 @@ TEST_F(TableEngine, ASeekWaitsForAnotherProgramsIndexLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random appends and key changes on a tree of small pages (long keys, twelve items a page),
+// checked against a plain model of the rule: a new or changed key goes after all equal keys.
+TEST_F(TableEngine, RandomKeyChangesKeepTheOrderOfAPlainModel) {
+  ASSERT_TRUE(DbCreate(Path("m.dbf"), {{"K", 'C', 60, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("m.dbf")));
+  ASSERT_TRUE(DbCreateIndex(Path("m.ntx"), "K"));
+  std::vector<std::pair<std::string, long>> model;  // in index order
+  std::vector<std::string> keyOf(1, "");
+  std::uint64_t state = 12345;
+  auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<long>((state >> 33) % bound);
+  };
+  auto insert = [&model](const std::string& key, long recno) {
+    auto at = std::upper_bound(model.begin(), model.end(), key,
+                               [](const std::string& k, const std::pair<std::string, long>& e) { return k < e.first; });
+    model.insert(at, {key, recno});
+  };
+  for (int op = 0; op < 4000; ++op) {
+    const std::string key = "KEY" + std::to_string(next(op < 2000 ? 400 : 60));
+    const std::string padded = key + std::string(60 - key.size(), ' ');
+    if (keyOf.size() < 50 || next(3) == 0) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut("K", key);
+      keyOf.push_back(padded);
+      insert(padded, RecNo());
+    } else {
+      const long r = 1 + next(keyOf.size() - 1);
+      DbGoto(r);
+      ASSERT_TRUE(DbRLock());
+      FieldPut("K", key);
+      if (keyOf[static_cast<std::size_t>(r)] != padded) {
+        model.erase(std::find(model.begin(), model.end(), std::make_pair(keyOf[static_cast<std::size_t>(r)], r)));
+        insert(padded, r);
+        keyOf[static_cast<std::size_t>(r)] = padded;
+      }
+    }
+    DbUnlock();
+  }
+  std::vector<long> expected;
+  for (const auto& e : model) expected.push_back(e.second);
+  EXPECT_EQ(Walk(), expected);
+  for (int i = 0; i < 60; ++i) {
+    const std::string key = "KEY" + std::to_string(i);
+    const std::string padded = key + std::string(60 - key.size(), ' ');
+    auto first = std::lower_bound(model.begin(), model.end(), std::make_pair(padded, 0L));
+    const bool inModel = first != model.end() && first->first == padded;
+    EXPECT_EQ(DbSeek(std::string_view(padded)), inModel) << key;
+    if (inModel) {
+      EXPECT_EQ(RecNo(), first->second) << key;
+    }
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace
