@@ -51,6 +51,43 @@ std::string EditionName(const OSVERSIONINFOEXA& v) {
   return (v.wSuiteMask & VER_SUITE_PERSONAL) ? "Home" : "Professional";
 }
 
+// The version query. GetVersionExA answers a program without a compatibility manifest with
+// Windows 8 (6.2) on every later Windows; the kernel's own query gives the true numbers in the
+// same record, so it is asked first.
+bool TrueVersion(OSVERSIONINFOEXA* v) {
+  *v = OSVERSIONINFOEXA{};
+  v->dwOSVersionInfoSize = sizeof *v;
+  using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+  if (HMODULE ntdll = ::GetModuleHandleA("ntdll.dll")) {
+    auto call = reinterpret_cast<RtlGetVersionCall>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOEXW w{};
+    w.dwOSVersionInfoSize = sizeof w;
+    if (call != nullptr && call(&w) == 0) {
+      v->dwMajorVersion = w.dwMajorVersion;
+      v->dwMinorVersion = w.dwMinorVersion;
+      v->dwBuildNumber = w.dwBuildNumber;
+      v->dwPlatformId = w.dwPlatformId;
+      v->wServicePackMajor = w.wServicePackMajor;
+      v->wServicePackMinor = w.wServicePackMinor;
+      v->wSuiteMask = w.wSuiteMask;
+      v->wProductType = w.wProductType;
+      ::WideCharToMultiByte(CP_ACP, 0, w.szCSDVersion, -1, v->szCSDVersion,
+                            sizeof v->szCSDVersion, nullptr, nullptr);
+      v->szCSDVersion[sizeof v->szCSDVersion - 1] = '\0';
+      return true;
+    }
+  }
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  return ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(v)) != 0;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 }  // namespace
 
 std::string ProgramPath() {
@@ -95,15 +132,7 @@ std::string ComputerName() {
 
 std::string OperatingSystemText() {
   OSVERSIONINFOEXA v{};
-  v.dwOSVersionInfoSize = sizeof v;
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-  if (!::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&v))) return "Windows";
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+  if (!TrueVersion(&v)) return "Windows";
   std::string text = ProductName(v);
   const std::string edition = EditionName(v);
   if (!edition.empty()) text += " " + edition;
