@@ -104,12 +104,11 @@ class Pass {
   void WalkHeaders() {
     platform::Console& console = platform::TheConsole();
     console.BeginBatch();
-    platform::DbSelectArea("AS1000");
-    platform::DbGoTop();
     long walked = 0;
+    if (Select("AS1000")) platform::DbGoTop();
     while (Select("AS1000") && !platform::Eof()) {
       Header();
-      platform::DbSelectArea("AS1000");
+      if (!Select("AS1000")) break;
       console.Write(run_.NYB - 2, run_.NXV + 1,
                     "AUFTRAG" + Counter(run_.NZAHL) + " " + Counter(platform::RecNo()) + " VON" +
                         Counter(platform::RecCount()));
@@ -124,8 +123,9 @@ class Pass {
   }
 
   void CloseTables() {
+    // A table given up at the open has no area to close.
     for (const char* alias : {"AS1000", "AP1000", "LL1000", "LA1000"}) {
-      if (platform::DbSelectArea(alias)) platform::DbCloseArea();
+      if (platform::DbAreaNumber(alias) != 0 && platform::DbSelectArea(alias)) platform::DbCloseArea();
     }
   }
 
@@ -150,11 +150,12 @@ class Pass {
     header_.byNumber = platform::StartsWith(as35_.Text(), "R");
     const std::string csuch = DocumentKey(as04_.Number());
 
-    Select("AP1000");
-    if (!platform::DbSeek(csuch)) return;
+    // A select that does not come back with its table leaves the rest of the header alone
+    // rather than moving another table's cursor.
+    if (!Select("AP1000") || !platform::DbSeek(csuch)) return;
     while (!platform::Eof() && platform::StartsWith(csuch, ap04_.Text())) {
       Position();
-      Select("AP1000");
+      if (!Select("AP1000")) return;
       platform::DbSkip();
     }
   }
@@ -165,7 +166,7 @@ class Pass {
     const std::string number = ap08_.Text();
     if (header_.byNumber && run_.NIDNR.IsZero() && platform::StartsWith(ap06_.Text(), "#T")) {
       run_.NIDNR = ArticleByNumber(number);
-      Select("AP1000");
+      if (!Select("AP1000")) return;
     }
     const Decimal amount = ap18_.Number();
     if (amount.IsZero() || run_.NIDNR.IsZero()) return;
@@ -190,7 +191,7 @@ class Pass {
   // The article identifier of a "#T" position found by its number in LA1001, 0 when none.
   Decimal ArticleByNumber(const std::string& number) {
     Decimal id;
-    Select("LA1000");
+    if (!Select("LA1000")) return id;
     platform::DbSetIndex(run_.CPATH1 + "\\INDEX\\LA1001.NTX");
     if (platform::DbSeek(platform::Lower(platform::Trim(number)))) id = la04_.Number();
     platform::DbSetIndex(run_.CPATH1 + "\\INDEX\\LA1004.NTX");
@@ -206,14 +207,12 @@ class Pass {
     std::string kreditor;
     row.menge = quantity.Divide(factor, 0);
     row.gpreis = price;
-    Select("LL1000");
-    if (platform::DbSeek(run_.NIDNR)) {
+    if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
       row.hasSupplier = true;
       kreditor = ll08_.Text();
       suppliers_.Add(ll07_.Identity());
     }
-    Select("LA1000");
-    if (platform::DbSeek(run_.NIDNR)) {
+    if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
       row.hasStock = true;
       row.bestand = stock > Decimal(0) ? stock.Divide(factor, 0) : Decimal(0);
