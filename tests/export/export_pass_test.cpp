@@ -289,6 +289,23 @@ TEST_F(ExportPassTest, ASumTooWideForItsFieldIsADataWidthErrorAndReadsZeroAfterD
             "         3         0      5.00      1.67\r\n");
 }
 
+TEST_F(ExportPassTest, AFirstAmountTooWideForItsFieldKeepsItsRowAmongTheOthers) {
+  WriteDataRoot({{"1", "R", "20040801", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000001-00", "", "2", "B", "", "", "1", "2", "12345678.00", "1"),
+                 Pos("0000001-00", "", "3", "C", "", "", "1", "1", "3.00", "1"),
+                 Pos("0000001-00", "", "2", "B", "", "", "1", "1", "4.00", "1")},
+                {}, {});
+  EXPECT_EQ(Export(), 3);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].substr(0, 16), "Data width error");
+  // B's first amount left "*", which reads as 0; its second amount counts from there.
+  const std::string um = folder.Read("zel_um.txt");
+  ASSERT_EQ(um.size(), 3u * 151u);
+  EXPECT_EQ(um.substr(9, 1) + um.substr(151 + 9, 1) + um.substr(302 + 9, 1), "ABC");
+  EXPECT_EQ(um.substr(151 + 109, 42), "         3         0      4.00      1.33\r\n");
+}
+
 TEST_F(ExportPassTest, AMissingPositionTableGoesToTheErrorBox) {
   WriteDataRoot({{"1", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "1")}, {}, {});
