@@ -1,5 +1,5 @@
-"""The Windows test program (tests/windows/*_test.cpp and the portable tests of the shared code)
-cross-built and run under Wine."""
+"""The Windows test programs cross-built and run under Wine: the Windows side's own tests
+(tests/windows/*_test.cpp) and the tests of the shared code that need nothing of POSIX."""
 
 import datetime
 import os
@@ -33,10 +33,8 @@ def berlin_offset_now():
 def test_windows_test_program_passes_under_wine(build, wine, tmp_path):
     program = os.path.join(build, "tests", "windows", "zel_windows_tests.exe")
     env = wine.env(TZ="Europe/Berlin", ZEL_EXPECTED_UTC_OFFSET=str(berlin_offset_now()))
-    # Of the shared tests, one looks for a second file that differs only in case, which a
-    # case-blind file system cannot hold.
-    # The console tests need a terminal: the next test runs them.
-    skipped = "-ProgramLog.AnExistingLogOfAnotherCaseIsAppendedTo:WindowsConsole.*"
+    # The console tests need a terminal: a test of their own runs them.
+    skipped = "-WindowsConsole.*"
     run = subprocess.run(["timeout", "300", "wine", program, "--gtest_brief=1",
                           "--gtest_filter=" + skipped], cwd=tmp_path,
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
@@ -59,3 +57,23 @@ def test_console_backend_passes_in_a_terminal_under_wine(build, wine, tmp_path):
     print(text)
     assert code == 0, text[-8000:]
     assert "[  PASSED  ]" in text and "SKIPPED" not in text
+
+
+# Tests of the shared code that hold for POSIX only: a second file that differs only in case
+# (which a case-blind file system cannot hold) and the answers of a platform that is no Windows.
+POSIX_ONLY = ["ProgramLog.AnExistingLogOfAnotherCaseIsAppendedTo", "Drives.RootsAndFolders",
+              "OsType.NotWindows"]
+
+
+def test_shared_tests_pass_under_wine(build, wine, tmp_path):
+    failure = winbuild.build_shared_tests(build)
+    if failure is not None:
+        pytest.skip("the shared tests no longer build for Windows:\n" + failure)
+    program = os.path.join(build, "tests", "windows", "zel_windows_shared_tests.exe")
+    run = subprocess.run(["timeout", "300", "wine", program, "--gtest_brief=1",
+                          "--gtest_filter=-" + ":".join(POSIX_ONLY)], cwd=tmp_path,
+                         env=wine.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, errors="replace")
+    print(run.stdout)
+    assert run.returncode == 0, run.stdout[-8000:]
+    assert "PASSED" in run.stdout

@@ -62,6 +62,19 @@ def windows_build():
     return folder
 
 
+def build_shared_tests(folder):
+    """Builds the Windows program of the shared code's tests; the build's output when it fails.
+
+    Those tests belong to the POSIX side and may come to use POSIX on their own; that makes them
+    no longer a Windows test, which is reported rather than failing the Windows build."""
+    with open(folder + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        built = subprocess.run(["cmake", "--build", folder, "-j%d" % (os.cpu_count() or 2),
+                                "--target", "zel_windows_shared_tests"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return None if built.returncode == 0 else built.stdout[-3000:]
+
+
 class WinePrefix:
     """A fresh Wine prefix in a temporary folder."""
 
