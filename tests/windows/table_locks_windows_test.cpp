@@ -1,4 +1,6 @@
-// The table engine's record locks between two Windows programs on one shared table.
+// The table engine on tables that other Windows programs hold: record locks between two programs
+// on one shared table, and a table that another program keeps to itself.
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +52,22 @@ TEST(WindowsTableLocks, ARecordHeldByAnotherProgramCannotBeLocked) {
   ChildProcess refused("--hold-record \"" + table + "\" 3");
   EXPECT_EQ(refused.ReadLine(), "BUSY");
   refused.Wait();
+  DbCloseAll();
+}
+
+TEST(WindowsTableLocks, ATableHeldExclusivelyByAnotherProgramIsLeftOut) {
+  TempFolder folder;
+  const std::string table = folder.System() + "\\AS1000.DBF";
+  ASSERT_TRUE(DbCreate(table, {{"BELEGNR", 'C', 8, 0}}));
+  // The merchandise-management system with the table open and shared with nobody.
+  HANDLE holder = ::CreateFileA(table.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DbUseArea(table));
+  EXPECT_EQ(DbAreaNumber("AS1000"), 0);
+  ::CloseHandle(holder);
+  EXPECT_TRUE(DbUseArea(table));
+  EXPECT_NE(DbAreaNumber("as1000"), 0);
   DbCloseAll();
 }
 
