@@ -24,7 +24,14 @@ constexpr TextField kTextFields[] = {{kJahr, 0, 4},      {kMonat, 4, 2},     {kW
 
 constexpr std::size_t kKeyWidth = 20;
 
-bool Fits(const Decimal& value, int decimals) { return value.ToFixed(10, decimals).front() != '*'; }
+// Whether the value, rounded to the field's decimals, fits the work table's numeric fields of
+// width 10: the sign counts as a character, the point too.
+bool Fits(const Decimal& value, int decimals) {
+  static const Decimal kMax0 = 9999999999LL, kMin0 = -999999999LL;
+  static const Decimal kMax2 = *Decimal::Parse("9999999.99"), kMin2 = *Decimal::Parse("-999999.99");
+  const Decimal r = value.Round(decimals);
+  return decimals == 0 ? (r >= kMin0 && r <= kMax0) : (r >= kMin2 && r <= kMax2);
+}
 
 }  // namespace
 

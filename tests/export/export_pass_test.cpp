@@ -289,6 +289,17 @@ TEST_F(ExportPassTest, ASumTooWideForItsFieldIsADataWidthErrorAndReadsZeroAfterD
             "         3         0      5.00      1.67\r\n");
 }
 
+TEST_F(ExportPassTest, SumsAtTheEdgeOfTheirFieldsStillFit) {
+  WriteDataRoot({{"1", "G", "20040801", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "999999999", "500000.00", "1"),
+                 Pos("0000001-00", "", "1", "A", "", "", "1", "0", "499999.99", "1")},
+                {}, {});
+  EXPECT_EQ(Export(), 1);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(folder.Read("zel_um.txt").substr(109),
+            "-999999999         0-999999.99      0.00\r\n");
+}
+
 TEST_F(ExportPassTest, AFirstAmountTooWideForItsFieldKeepsItsRowAmongTheOthers) {
   WriteDataRoot({{"1", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.00", "1"),
