@@ -56,7 +56,7 @@ double SequentialRead(const std::string& system) {
 
 struct Figures {
   bench::DataRootSize size;
-  double floor, exportTime;
+  double floor, exportTime, passTime;
   long peakKiB;
   long articles;
 };
@@ -82,10 +82,12 @@ Figures Measure(const bench::DataRootSize& size, bool keep) {
   run.DBIS = *platform::Date::FromYmd(2004, 8, 31);
   platform::SetDefaultFolder(run.CDIR);
 
-  Figures f{size, SequentialRead(system + "\\wawi"), 0, 0, 0};
+  Figures f{size, SequentialRead(system + "\\wawi"), 0, 0, 0, 0};
   ResetPeak();
   const auto start = Clock::now();
-  if (zel::ExtractIntoWorkTable() == zel::PassOutcome::kRan) zel::ZELLOG();
+  const bool ran = zel::ExtractIntoWorkTable() == zel::PassOutcome::kRan;
+  f.passTime = Seconds(start);
+  if (ran) zel::ZELLOG();
   f.articles = zel::CountAndCloseWorkTable();
   f.exportTime = Seconds(start);
   f.peakKiB = PeakKiB();
@@ -108,14 +110,15 @@ int main(int argc, char** argv) {
   const std::vector<bench::DataRootSize> sizes = {{50000 / scale, 400000 / scale, 50000 / scale},
                                                   {100000 / scale, 800000 / scale, 50000 / scale},
                                                   {200000 / scale, 1600000 / scale, 50000 / scale}};
-  std::printf("%9s %10s %9s %10s %10s %9s %10s %12s\n", "headers", "positions", "articles",
-              "read s", "export s", "x read", "peak MiB", "us/position");
+  std::printf("%9s %10s %9s %8s %9s %8s %8s %8s %9s %12s\n", "headers", "positions", "articles",
+              "read s", "export s", "pass s", "files s", "x read", "peak MiB", "us/position");
   std::vector<Figures> all;
   for (const auto& size : sizes) {
     const Figures f = Measure(size, keep);
     all.push_back(f);
-    std::printf("%9ld %10ld %9ld %10.3f %10.3f %9.1f %10.1f %12.2f\n", f.size.headers,
-                f.size.positions, f.articles, f.floor, f.exportTime, f.exportTime / f.floor,
+    std::printf("%9ld %10ld %9ld %8.3f %9.3f %8.3f %8.3f %8.1f %9.1f %12.2f\n", f.size.headers,
+                f.size.positions, f.articles, f.floor, f.exportTime, f.passTime,
+                f.exportTime - f.passTime, f.exportTime / f.floor,
                 static_cast<double>(f.peakKiB) / 1024.0,
                 f.exportTime * 1e6 / static_cast<double>(f.size.positions));
     std::fflush(stdout);
