@@ -13,7 +13,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -132,7 +131,9 @@ int main(int argc, char** argv) {
   const int ll08 = FieldPos("LL08");
   DbSelectArea("LA1000");
   const int la16 = FieldPos("LA16");
-  std::unordered_set<long long> seen;
+  // Articles met so far, by identifier (the generator's identifiers are small and dense).
+  std::vector<bool> seen;
+  long articles = 0;
   long headers = 0, positions = 0, seeks = 0, found = 0;
   Decimal sum;
   DbSelectArea("AS1000");
@@ -152,7 +153,12 @@ int main(int argc, char** argv) {
         ++positions;
         const Decimal id = FieldGetNumber(ap07);
         sum += FieldGetNumber(ap13) + FieldGetNumber(ap18);
-        if (id.IsZero() || !seen.insert(id.ToInteger()).second) continue;
+        const long long n = id.ToInteger();
+        if (n <= 0) continue;
+        if (static_cast<std::size_t>(n) >= seen.size()) seen.resize(static_cast<std::size_t>(n) * 2 + 1024);
+        if (seen[static_cast<std::size_t>(n)]) continue;
+        seen[static_cast<std::size_t>(n)] = true;
+        ++articles;
         DbSelectArea("LL1000");
         ++seeks;
         if (DbSeek(id)) {
@@ -176,8 +182,8 @@ int main(int argc, char** argv) {
 
   std::printf("floor         %.3f s: plain sequential read of %.1f MiB (tables and indexes)\n", floor,
               static_cast<double>(bytes) / (1024.0 * 1024.0));
-  std::printf("walk          %.3f s: %ld headers, %ld positions, %zu articles, %ld seeks (%ld hits)\n", walk,
-              headers, positions, seen.size(), seeks, found);
+  std::printf("walk          %.3f s: %ld headers, %ld positions, %ld articles, %ld seeks (%ld hits)\n", walk,
+              headers, positions, articles, seeks, found);
   std::printf("seeks/s       %.0f\n", static_cast<double>(seeks) / walk);
   std::printf("ratio         %.1f x the floor (goal: under 20)\n", walk / floor);
   std::printf("peak memory   %.1f MiB during the walk (goal: under 64)\n", static_cast<double>(peak) / 1024.0);

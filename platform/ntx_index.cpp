@@ -265,10 +265,16 @@ std::size_t NtxIndex::Victim() {
 }
 
 const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
+  // The page asked for last is asked for again most of the time.
+  if (lastSlot_ < cache_.size() && cache_[lastSlot_].offset == offset && offset != 0) {
+    cache_[lastSlot_].referenced = true;
+    return cache_[lastSlot_].bytes.data();
+  }
   auto found = cacheIndex_.find(offset);
   if (found != cacheIndex_.end()) {
     CachedPage& c = cache_[found->second];
     c.referenced = true;
+    lastSlot_ = found->second;
     return c.bytes.data();
   }
   if (fetch == Fetch::kCached || !locked_) {
@@ -310,6 +316,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
   c.offset = offset;
   c.referenced = true;
   cacheIndex_[offset] = slot;
+  lastSlot_ = slot;
   return c.bytes.data();
 }
 

@@ -134,6 +134,7 @@ class NtxIndex {
   std::unordered_map<std::uint32_t, std::size_t> cacheIndex_;
   std::vector<CachedPage> cache_;
   std::size_t hand_ = 0;
+  std::size_t lastSlot_ = static_cast<std::size_t>(-1);
   int readAhead_ = 1;
   std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
