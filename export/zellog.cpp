@@ -23,7 +23,7 @@ bool CreateExportFile(const std::string& path, platform::File& file) {
 void WriteSalesFile(const std::string& path) {
   platform::File file;
   if (!CreateExportFile(path, file)) return;
-  platform::DbSelectArea(kWorkAlias);
+  if (!platform::DbSelectArea(kWorkAlias)) return;
   platform::DbSetOrder(1);
   platform::DbGoTop();
   // Lines are gathered into blocks; a short write leaves a short file, as any write failure does.
