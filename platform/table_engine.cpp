@@ -537,9 +537,10 @@ bool DbSeek(std::string_view text) {
   if (text.empty()) {
     Flush(*a);
     if (a->order == 0) return SeekKey(*a, std::string(), true);
+    // Found unless the table is empty: a seek never reports found at end of file.
     GoTop(*a);
-    a->found = true;
-    return true;
+    a->found = !a->eof;
+    return a->found;
   }
   if (a->order != 0) {
     const std::size_t size = static_cast<std::size_t>(a->indexes[static_cast<std::size_t>(a->order - 1)].ntx->KeySize());

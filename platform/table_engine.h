@@ -106,12 +106,12 @@ void DbGoto(long recno);
 
 // Seeks in the controlling index. A text compares byte-wise as unsigned bytes: one longer than
 // the key is cut to the key's length; a shorter one finds the first key that begins with it; an
-// empty text goes to the top and counts as found. A number is put into the numeric key form of
-// the index (its width and decimals, rounded half away from zero); one too wide for the key is
-// never found. A date seeks its YYYYMMDD form (the empty date as blanks). Found: the area stands
-// on the first matching key (in index order) and the result is true; else it stands at end of
-// file and the result is false. Without an index shows "Workarea not indexed" (choices "Quit",
-// "Retry", "Default"; Default gives not found).
+// empty text goes to the top and counts as found (not found in an empty table). A number is put
+// into the numeric key form of the index (its width and decimals, rounded half away from zero);
+// one too wide for the key is never found. A date seeks its YYYYMMDD form (the empty date as
+// blanks). Found: the area stands on the first matching key (in index order) and the result is
+// true; else it stands at end of file and the result is false. Without an index shows
+// "Workarea not indexed" (choices "Quit", "Retry", "Default"; Default gives not found).
 bool DbSeek(std::string_view text);
 bool DbSeek(const Decimal& number);
 bool DbSeek(const Date& date);

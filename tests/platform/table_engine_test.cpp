@@ -517,3 +517,18 @@ TEST_F(TableEngine, RandomKeyChangesKeepTheOrderOfAPlainModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableEngine, AnEmptyTextSeekInAnEmptyTableIsNotFound) {
+  MakeArticles("e.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("e.ntx"), "ART"));
+  EXPECT_FALSE(DbSeek(std::string_view("")));
+  EXPECT_TRUE(Eof());
+  EXPECT_FALSE(Found());
+  AppendArticle("A", 1);
+  EXPECT_TRUE(DbSeek(std::string_view("")));
+  EXPECT_EQ(RecNo(), 1);
+}
+
+}  // namespace
