@@ -249,18 +249,26 @@ bool SeekKey(Area& a, const std::string& key, bool prefix) {
     }
   }
   AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
-  NtxIndex::Status s;
-  while ((s = index.ntx->Seek(key)) == NtxIndex::Status::kError && RetryIndexFailure(index, "seek")) {
-  }
   bool found = false;
-  if (s == NtxIndex::Status::kOk) {
-    const std::string& hit = index.ntx->CurrentKey();
-    found = prefix ? hit.compare(0, key.size(), key) == 0 : hit == key;
-  }
-  if (found) {
+  // Another program may change a record between our read of the index and of the record: a hit
+  // whose record no longer carries the entry's key is sought again, with the record read afresh.
+  // After that the index's answer stands (its expression may be one we evaluate differently).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NtxIndex::Status s;
+    while ((s = index.ntx->Seek(key)) == NtxIndex::Status::kError && RetryIndexFailure(index, "seek")) {
+    }
+    found = false;
+    if (s == NtxIndex::Status::kOk) {
+      const std::string& hit = index.ntx->CurrentKey();
+      found = prefix ? hit.compare(0, key.size(), key) == 0 : hit == key;
+    }
+    if (!found) break;
     FollowCursor(a, s);
     found = !a.eof;
-  } else {
+    if (!found || attempt == 2 || !index.Maintained() || KeyOf(a, index) == index.ntx->CurrentKey()) break;
+    a.table.DropCache();
+  }
+  if (!found) {
     SetEof(a);
     a.cursorSynced = false;
   }
