@@ -2,6 +2,10 @@
 // dBASE implementations.
 //   dbftool dump <file>            field lines, then one line per record in record order
 //   dbftool create <file> <fields> then records from standard input, one per line
+//   dbftool lock <file> <recno>    locks the record, says "locked" or "refused", holds the lock
+//                                  until a line (or the end) comes on standard input
+//   dbftool append <file>          appends a blank record (waiting for the append lock) and
+//                                  prints its number
 // <fields> is NAME:TYPE:WIDTH:DECIMALS,... Lines are tab-separated: "FIELD" name type width
 // decimals; "RECORD" number deleted(0/1) and one value per field. Values: texts without their
 // trailing blanks, numbers as exact decimals (a blank number is 0), dates YYYYMMDD or empty,
@@ -127,6 +131,24 @@ int Create(const std::string& file, const std::string& spec) {
   return 0;
 }
 
+int Lock(const std::string& file, long recno) {
+  if (!DbUseArea(SystemName(file))) return 1;
+  DbGoto(recno);
+  std::printf("%s\n", DbRLock() ? "locked" : "refused");
+  std::fflush(stdout);
+  std::string line;
+  std::getline(std::cin, line);
+  DbCloseAll();
+  return 0;
+}
+
+int Append(const std::string& file) {
+  if (!DbUseArea(SystemName(file)) || !DbAppend()) return 1;
+  std::printf("%ld\n", RecNo());
+  DbCloseAll();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +160,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 3 && args[0] == "create") return Create(args[1], args[2]);
-  std::fprintf(stderr, "usage: dbftool dump <file> | dbftool create <file> <NAME:T:W:D,...>\n");
+  if (args.size() == 3 && args[0] == "lock") return Lock(args[1], std::stol(args[2]));
+  if (args.size() == 2 && args[0] == "append") return Append(args[1]);
+  std::fprintf(stderr, "usage: dbftool dump|append <file> | create <file> <NAME:T:W:D,...> | lock <file> <recno>\n");
   return 2;
 }
