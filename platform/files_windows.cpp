@@ -1,5 +1,9 @@
 // Windows files: system paths are native paths and the file system is case-blind itself, so a
 // name needs no search; only names of files and folders that do not exist yet are lower-cased.
+// The system's texts are code page 850, so the file functions of the process are switched to
+// the OEM code page (850 on the installations the system serves, and 437, which places the
+// umlauts alike, elsewhere): names from GetModuleFileNameA, GetCurrentDirectoryA and the like
+// then come in the system's own bytes, and names with umlauts reach the right files.
 // Files are opened with CreateFileA sharing reads and writes with every other program, and the
 // Win32 handle is kept as a C runtime descriptor so that File stays one int wide.
 //
@@ -87,6 +91,9 @@ bool MoveTo(HANDLE h, long long position) {
 // must stay writable and deletable until it replaces the original.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Before main, so that the program's own path is read in the same code page.
+const bool g_oemFileNames = (::SetFileApisToOEM(), true);
 
 }  // namespace
 

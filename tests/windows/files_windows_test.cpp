@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/support/child_process.h"
 
@@ -39,6 +40,27 @@ TEST(WindowsFiles, NamesAreFoundWithoutRegardToCaseAndNewNamesAreLowerCase) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   ::FindClose(search);
   EXPECT_STREQ(found.cFileName, "zel_um.txt");
+}
+
+TEST(WindowsFiles, NamesWithUmlautsAreCodePage850) {
+  const UINT oem = ::GetOEMCP();
+  if (oem != 850 && oem != 437) GTEST_SKIP() << "OEM code page " << oem;
+  TempFolder folder;
+  // "Müller" made through the Unicode call, found through the system's bytes.
+  const std::string base = folder.System();
+  const std::wstring wide(base.begin(), base.end());
+  ASSERT_TRUE(::CreateDirectoryW((wide + L"\\M\u00fcller").c_str(), nullptr));
+  EXPECT_TRUE(FolderExists(folder.System() + "\\M\x81LLER"));
+  File file;
+  ASSERT_TRUE(file.Open(folder.System() + "\\M\x81ller\\Gr\x94\xE1" "e.txt", OpenMode::kCreate));
+  file.Close();
+  EXPECT_NE(::GetFileAttributesW((wide + L"\\M\u00fcller\\gr\u00f6\u00dfe.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  const std::string start = CurrentFolder();
+  ASSERT_TRUE(ChangeFolder(folder.System() + "\\m\x81ller"));
+  const std::string current = Lower(CurrentFolder());
+  EXPECT_EQ(current.substr(current.size() - 7), "\\m\x81ller");
+  ASSERT_TRUE(ChangeFolder(start));
 }
 
 TEST(WindowsFiles, DefaultFolderServesNamesWithoutAFolder) {
