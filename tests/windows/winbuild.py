@@ -45,7 +45,7 @@ def windows_build():
     require_tools()
     folder = build_folder()
     os.makedirs(folder, exist_ok=True)
-    with open(folder + ".lock", "w") as lock:
+    with open(os.path.join(folder, ".zel-windows-build.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(os.path.join(folder, "build.ninja")):
             subprocess.run(["cmake", "-S", SOURCE, "-B", folder, "-G", "Ninja",
@@ -67,7 +67,7 @@ def build_shared_tests(folder):
 
     Those tests belong to the POSIX side and may come to use POSIX on their own; that makes them
     no longer a Windows test, which is reported rather than failing the Windows build."""
-    with open(folder + ".lock", "w") as lock:
+    with open(os.path.join(folder, ".zel-windows-build.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         built = subprocess.run(["cmake", "--build", folder, "-j%d" % (os.cpu_count() or 2),
                                 "--target", "zel_windows_shared_tests"],
