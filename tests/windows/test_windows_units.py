@@ -24,15 +24,20 @@ def wine():
 
 
 def berlin_offset_now():
-    """The offset from UTC that Europe/Berlin has now, in minutes."""
-    from zoneinfo import ZoneInfo
-    now = datetime.datetime.now(ZoneInfo("Europe/Berlin"))
+    """The offset from UTC that Europe/Berlin has now, in minutes; None without the zone data."""
+    try:
+        from zoneinfo import ZoneInfo
+        now = datetime.datetime.now(ZoneInfo("Europe/Berlin"))
+    except Exception:
+        return None
     return int(now.utcoffset().total_seconds() // 60)
 
 
 def test_windows_test_program_passes_under_wine(build, wine, tmp_path):
     program = os.path.join(build, "tests", "windows", "zel_windows_tests.exe")
-    env = wine.env(TZ="Europe/Berlin", ZEL_EXPECTED_UTC_OFFSET=str(berlin_offset_now()))
+    offset = berlin_offset_now()
+    env = wine.env() if offset is None else wine.env(TZ="Europe/Berlin",
+                                                     ZEL_EXPECTED_UTC_OFFSET=str(offset))
     # The console tests need a terminal: a test of their own runs them.
     skipped = "-WindowsConsole.*"
     run = subprocess.run(["timeout", "300", "wine", program, "--gtest_brief=1",
