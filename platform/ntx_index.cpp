@@ -474,11 +474,11 @@ NtxIndex::Status NtxIndex::Next() {
   if (pathStructure_ == structure_) {
     // Pages already in the cache were read under the lock of this pass; only a page that must
     // come from the file needs the lock and a fresh look at the header.
-    const std::vector<Level> saved = path_;
+    savedPath_ = path_;
     bool needLock = false;
     const Status s = NextStep(false, &needLock);
     if (!needLock) return s;
-    path_ = saved;
+    path_ = savedPath_;
     onEntry_ = true;
   }
   if (!Begin(false)) {

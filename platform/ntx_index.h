@@ -140,6 +140,7 @@ class NtxIndex {
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
 
   std::vector<Level> path_;
+  std::vector<Level> savedPath_;
   std::uint64_t pathStructure_ = 0;
   bool onEntry_ = false;
   std::string currentKey_;

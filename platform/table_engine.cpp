@@ -123,10 +123,8 @@ void SetEof(Area& a) {
 }
 
 void Load(Area& a, long recno) {
-  std::string bytes;
-  if (recno >= 1 && a.table.ReadRecord(recno, &bytes)) {
+  if (recno >= 1 && a.table.ReadRecord(recno, &a.record)) {
     a.recno = recno;
-    a.record = std::move(bytes);
     a.eof = false;
   } else {
     SetEof(a);
