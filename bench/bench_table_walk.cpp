@@ -22,9 +22,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double Seconds(WallClock::time_point from) { return std::chrono::duration<double>(WallClock::now() - from).count(); }
 
 // Peak resident memory of the process in KiB (Linux), and a reset of it so that the walk is
 // measured on its own.
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     return platform::ErrorChoice::kDefault;
   });
 
-  auto start = Clock::now();
+  auto start = WallClock::now();
   std::string error;
   if (!(reuse && std::filesystem::exists(options.root)) && !zeltools::WriteMerchandiseData(options, &error)) {
     std::fprintf(stderr, "cannot generate the data root: %s\n", error.c_str());
@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
                                           root + "\\INDEX\\LA1004.NTX"};
   ReadAll(files);  // both runs start from the page cache
 
-  start = Clock::now();
+  start = WallClock::now();
   const unsigned long long bytes = ReadAll(files);
   const double floor = Seconds(start);
 
   ResetPeak();
-  start = Clock::now();
+  start = WallClock::now();
   using namespace platform;
   DbUseArea(files[0]);
   DbUseArea(files[1]);
@@ -180,12 +180,29 @@ int main(int argc, char** argv) {
   const double walk = Seconds(start);
   const long peak = PeakKib();
 
+  // What the Clipper lock protocol costs by itself: per seek, the index lock taken, the header's
+  // update counter read, the lock released, as many times as the walk sought.
+  start = WallClock::now();
+  {
+    platform::File index;
+    index.Open(files[4], platform::OpenMode::kReadWrite);
+    unsigned char header[24];
+    for (long i = 0; i < seeks; ++i) {
+      index.Lock(1000000000ULL, 1, false, true);
+      index.ReadAt(0, header, sizeof header);
+      index.Unlock(1000000000ULL, 1);
+    }
+  }
+  const double protocol = Seconds(start);
+
   std::printf("floor         %.3f s: plain sequential read of %.1f MiB (tables and indexes)\n", floor,
               static_cast<double>(bytes) / (1024.0 * 1024.0));
   std::printf("walk          %.3f s: %ld headers, %ld positions, %ld articles, %ld seeks (%ld hits)\n", walk,
               headers, positions, articles, seeks, found);
   std::printf("seeks/s       %.0f\n", static_cast<double>(seeks) / walk);
   std::printf("ratio         %.1f x the floor (goal: under 20)\n", walk / floor);
+  std::printf("lock protocol %.3f s by itself (%.1f x the floor); the walk without it: %.1f x the floor\n", protocol,
+              protocol / floor, (walk - protocol) / floor);
   std::printf("peak memory   %.1f MiB during the walk (goal: under 64)\n", static_cast<double>(peak) / 1024.0);
   std::printf("checksum      %s\n", sum.ToText().c_str());
   if (temporary && !keep) std::filesystem::remove_all(options.root);
