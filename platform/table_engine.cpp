@@ -1,5 +1,6 @@
 #include "platform/table_engine.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -335,6 +336,26 @@ std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
 
 bool DbCreate(std::string_view file, const std::vector<FieldSpec>& fields) {
   const std::string name = WithExtension(file, ".dbf");
+  // A field list the format cannot hold is refused before anything is written.
+  std::size_t recordLength = 1;
+  std::string invalid = fields.empty() || fields.size() > 1024 ? "no fields or too many" : "";
+  for (const FieldSpec& f : fields) {
+    recordLength += static_cast<std::size_t>(std::max(f.width, 0));
+    const bool numeric = f.type == 'N' || f.type == 'F';
+    const bool ok = !Trim(f.name).empty() && f.name.size() <= 10 &&
+                    (f.type == 'C'   ? f.width >= 1 && f.width <= 255 && f.decimals == 0
+                     : numeric       ? f.width >= 1 && f.width <= 19 && f.decimals >= 0 &&
+                                     (f.decimals == 0 || f.decimals + 2 <= f.width)
+                     : f.type == 'D' ? f.width == 8
+                     : f.type == 'L' ? f.width == 1
+                                     : false);
+    if (!ok && invalid.empty()) invalid = "field " + f.name + " cannot be stored";
+  }
+  if (invalid.empty() && recordLength > 65535) invalid = "records too long";
+  if (!invalid.empty()) {
+    Raise("DBFNTX", kCreateErrorCode, "Create error", name, invalid, 0, false, true);
+    return false;
+  }
   for (;;) {
     int osError = 0;
     if (DbfTable::Create(name, fields, &osError)) return true;

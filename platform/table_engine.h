@@ -35,7 +35,8 @@ struct FieldSpec {
 
 // Creates a new, empty dBASE III table with these fields; an existing file of that name is
 // replaced. The table is not opened. On failure shows "Create error" (choices "Quit" and
-// "Retry"); Retry tries again. Returns true iff the table was created.
+// "Retry"); Retry tries again. A field list the format cannot hold shows "Create error" with
+// "Quit" and "Default" and writes nothing. Returns true iff the table was created.
 bool DbCreate(std::string_view file, const std::vector<FieldSpec>& fields);
 
 // Opens the table shared for reading and writing in a new work area (the lowest free number),

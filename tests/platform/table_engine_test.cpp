@@ -532,3 +532,38 @@ TEST_F(TableEngine, AnEmptyTextSeekInAnEmptyTableIsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableEngine, ATableIsCreatedAnewOrNotAtAll) {
+  MakeArticles("t.dbf");
+  AppendArticle("A", 1);
+  DbCloseAll();
+  // An existing table is replaced by an empty one.
+  ASSERT_TRUE(DbCreate(Path("t.dbf"), {{"NUMMER", 'C', 20, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("t.dbf")));
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_TRUE(Eof());
+  EXPECT_EQ(FieldCount(), 1);
+  DbCloseAll();
+  // Field lists the format cannot hold.
+  const std::vector<std::vector<FieldSpec>> bad = {
+      {}, {{"", 'C', 5, 0}}, {{"LONGERTHAN10", 'C', 5, 0}}, {{"A", 'C', 0, 0}}, {{"A", 'N', 20, 0}},
+      {{"A", 'N', 3, 2}}, {{"A", 'X', 3, 0}}};
+  for (const auto& fields : bad) {
+    seen_.clear();
+    EXPECT_FALSE(DbCreate(Path("bad.dbf"), fields));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].description, "Create error");
+  }
+  EXPECT_FALSE(folder_.Exists("bad.dbf"));
+  // A folder that does not exist: Create error with Retry.
+  seen_.clear();
+  EXPECT_FALSE(DbCreate(Path("nowhere\\t.dbf"), {{"A", 'C', 1, 0}}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Create error");
+  EXPECT_TRUE(seen_[0].canRetry);
+  EXPECT_FALSE(seen_[0].canDefault);
+}
+
+}  // namespace
