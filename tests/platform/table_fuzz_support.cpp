@@ -9,14 +9,28 @@
 
 namespace fuzz_support {
 
-const std::string& NativeFolder() {
-  static const std::string folder = [] {
+namespace {
+
+// The folder, removed with its files when the fuzzer ends.
+struct Folder {
+  Folder() {
     std::random_device device;
-    const auto path = std::filesystem::temp_directory_path() / ("zel-fuzz-" + std::to_string(device()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
-  return folder;
+    const auto where = std::filesystem::temp_directory_path() / ("zel-fuzz-" + std::to_string(device()));
+    std::filesystem::create_directories(where);
+    path = where.string();
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
+const std::string& NativeFolder() {
+  static const Folder folder;
+  return folder.path;
 }
 
 const std::string& SystemFolder() {
