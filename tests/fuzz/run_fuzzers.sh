@@ -14,6 +14,14 @@ if [ -z "$compiler" ]; then
   echo "no clang++ found: fuzzers not run"
   exit 77
 fi
+# A compiler without libFuzzer and the sanitizers cannot run them: say so and skip.
+mkdir -p "$build_dir"
+probe="$build_dir/probe.cpp"
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' > "$probe"
+if ! "$compiler" -fsanitize=fuzzer,address,undefined "$probe" -o "$build_dir/probe" 2>/dev/null; then
+  echo "$compiler cannot build libFuzzer programs: fuzzers not run"
+  exit 77
+fi
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" -DCMAKE_CXX_COMPILER="$compiler" \
