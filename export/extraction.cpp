@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "export/run_context.h"
-#include "export/work_rows.h"
 #include "export/work_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -74,12 +73,15 @@ std::string DocumentKey(const Decimal& number) {
   return key + "-00";
 }
 
+// The fields of the work table, in their order.
+enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
+
 std::string Counter(long n) { return Decimal(n).ToFixed(8, 0); }
 
 class Pass {
  public:
   explicit Pass(RunContext& run)
-      : run_(run), groups_(run.AWG), suppliers_(run.AKREDITOR), rows_(WorkTableFile(run.CDIR)) {}
+      : run_(run), groups_(run.AWG), suppliers_(run.AKREDITOR) {}
 
   void OpenTables() {
     const std::string& root = run_.CPATH1;
@@ -119,7 +121,6 @@ class Pass {
       platform::DbSkip();
     }
     console.EndBatch();
-    rows_.Finish();
   }
 
   void CloseTables() {
@@ -173,18 +174,22 @@ class Pass {
 
     const int sign = header_.credit ? -1 : 1;
     const Decimal factorField = ap12_.Number();
-    const Decimal factor = factorField > Decimal(0) ? factorField : Decimal(1);
-    // The quantity stays the exact quotient quantity * sign / factor until a store rounds it.
-    const Decimal quantity = ap13_.Number() * Decimal(sign);
-    const Decimal price = amount * Decimal(sign);
-    const std::string group = ap21_.Text();
-    groups_.Add(platform::Upper(group));
+    Counted p;
+    p.number = number;
+    p.group = ap21_.Text();
+    p.text1 = ap09_.Text();
+    p.text2 = ap10_.Text();
+    p.factor = factorField > Decimal(0) ? factorField : Decimal(1);
+    p.quantity = ap13_.Number() * Decimal(sign);
+    p.price = amount * Decimal(sign);
+    groups_.Add(platform::Upper(p.group));
 
-    const std::string key = WorkKey(number);
-    if (WorkRows::Row* row = rows_.Find(key)) {
-      rows_.AddSums(*row, quantity, factor, price);
+    // The work table's key is the lower-cased number; its index follows every append.
+    if (!Select(kWorkAlias)) return;
+    if (platform::DbSeek(platform::Lower(number))) {
+      AddToRow(p);
     } else {
-      rows_.Add(key, NewRow(number, group, quantity, factor, price));
+      NewRow(p);
     }
   }
 
@@ -198,30 +203,54 @@ class Pass {
     return id;
   }
 
-  // The row of an article's first counting position: year and month of the header, group,
-  // number, supplier, texts, quantity, stock with this position's factor, amount.
-  WorkRows::Row NewRow(const std::string& number, const std::string& group,
-                       const Decimal& quantity, const Decimal& factor, const Decimal& price) {
-    WorkRows::Row row;
-    const std::string text1 = ap09_.Text(), text2 = ap10_.Text();
-    std::string kreditor;
-    row.menge = quantity.Divide(factor, 0);
-    row.gpreis = price;
+  // A counting position, its fields read while AP1000 was selected.
+  struct Counted {
+    std::string number, group, text1, text2;
+    Decimal quantity;  // signed, not yet divided by the factor
+    Decimal factor;    // at least 1
+    Decimal price;     // signed
+  };
+
+  // Adds the position to the row found; the work table is selected and stands on it. Each store
+  // rounds to the field, so MENGE is the running sum rounded at every addition. A field that an
+  // overflow filled with "*" reads 0, so the sum goes on from there.
+  static void AddToRow(const Counted& p) {
+    platform::DbRLock();
+    // Stored MENGE plus quantity / factor, with the quotient kept exact until the store rounds
+    // it: MENGE has no decimals, so the sum is (stored * factor + quantity) / factor.
+    const Decimal menge = platform::FieldGetNumber(kMenge);
+    platform::FieldPut(kMenge, (menge * p.factor + p.quantity).Divide(p.factor, 0));
+    platform::FieldPut(kGpreis, platform::FieldGetNumber(kGpreis) + p.price);
+  }
+
+  // Appends the row of an article's first counting position and fills it in this order: year and
+  // month of the header, group, number, supplier, texts, quantity, stock with this position's
+  // factor, amount. The work table is selected on entry.
+  void NewRow(const Counted& p) {
+    platform::DbAppend();
+    platform::FieldPut(kJahr, platform::PadLeft(std::to_string(header_.date.Year()), 4));
+    platform::FieldPut(kMonat, header_.date.ToText().substr(3, 2));
+    platform::FieldPut(kWg, p.group.substr(0, 3));
+    platform::FieldPut(kNummer, p.number);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
-      row.hasSupplier = true;
-      kreditor = ll08_.Text();
+      const std::string kreditor = ll08_.Text();
       suppliers_.Add(ll07_.Identity());
+      if (!Select(kWorkAlias)) return;
+      platform::FieldPut(kKreditor, kreditor);
+    } else if (!Select(kWorkAlias)) {
+      return;
     }
+    platform::FieldPut(kText1, p.text1);
+    platform::FieldPut(kText2, p.text2);
+    platform::FieldPut(kMenge, p.quantity.Divide(p.factor, 0));
     if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
-      row.hasStock = true;
-      row.bestand = stock > Decimal(0) ? stock.Divide(factor, 0) : Decimal(0);
+      if (!Select(kWorkAlias)) return;
+      platform::FieldPut(kBestand, stock > Decimal(0) ? stock.Divide(p.factor, 0) : Decimal(0));
+    } else if (!Select(kWorkAlias)) {
+      return;
     }
-    // The texts as the table stores them: cut or padded to the fields' widths.
-    row.texts = WorkRows::Texts(platform::PadLeft(std::to_string(header_.date.Year()), 4),
-                                header_.date.ToText().substr(3, 2), group, number, kreditor,
-                                text1, text2);
-    return row;
+    platform::FieldPut(kGpreis, p.price);
   }
 
   struct HeaderState {
@@ -234,7 +263,6 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
-  WorkRows rows_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},
       ap12_{"AP12"}, ap13_{"AP13"}, ap18_{"AP18"}, ap21_{"AP21"};

@@ -7,6 +7,14 @@ namespace zel {
 namespace {
 constexpr int kNummerPos = 4;
 constexpr std::size_t kKeyWidth = 20;
+
+void CreateWorkIndex() {
+  // The key is built here rather than by the engine's LOWER(): only A-Z change case, so an
+  // umlaut keeps its byte and sorts after the ASCII letters. The engine keeps the index up to
+  // date with every append and every change of NUMMER.
+  platform::DbCreateIndex("zel_um", "LOWER(NUMMER)",
+                          [] { return WorkKey(platform::FieldGetText(kNummerPos)); });
+}
 }  // namespace
 
 const std::vector<platform::FieldSpec>& WorkTableFields() {
@@ -31,13 +39,6 @@ void CreateWorkTable(const std::string& folder) {
   if (!platform::DbUseArea(file)) return;
   platform::DbSelectArea(kWorkAlias);
   CreateWorkIndex();
-}
-
-void CreateWorkIndex() {
-  // The key is built here rather than by the engine's LOWER(): only A-Z change case, so an
-  // umlaut keeps its byte and sorts after the ASCII letters.
-  platform::DbCreateIndex("zel_um", "LOWER(NUMMER)",
-                          [] { return WorkKey(platform::FieldGetText(kNummerPos)); });
 }
 
 WorkRow ReadWorkRow() {

@@ -27,10 +27,6 @@ std::string WorkTableFile(const std::string& folder);
 // afterwards when the open succeeded.
 void CreateWorkTable(const std::string& folder);
 
-// Creates the index "zel_um" on the selected work table from all its records, replacing the file,
-// as its only and controlling order.
-void CreateWorkIndex();
-
 // The current record of the selected work table.
 WorkRow ReadWorkRow();
 
