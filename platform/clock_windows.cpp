@@ -34,17 +34,8 @@ class SystemClock : public Clock {
   }
 };
 
-std::unique_ptr<Clock>& Installed() {
-  static std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();
-  return clock;
-}
-
 }  // namespace
 
-Clock& TheClock() { return *Installed(); }
-
-void SetClock(std::unique_ptr<Clock> clock) {
-  Installed() = clock ? std::move(clock) : std::make_unique<SystemClock>();
-}
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
 
 }  // namespace platform

@@ -180,6 +180,21 @@ std::string TimeText(const LocalTime& t) {
   return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
+namespace {
+
+std::unique_ptr<Clock>& InstalledClock() {
+  static std::unique_ptr<Clock> clock = MakeSystemClock();
+  return clock;
+}
+
+}  // namespace
+
+Clock& TheClock() { return *InstalledClock(); }
+
+void SetClock(std::unique_ptr<Clock> clock) {
+  InstalledClock() = clock ? std::move(clock) : MakeSystemClock();
+}
+
 Date Today() { return TheClock().Now().date; }
 LocalTime Now() { return TheClock().Now(); }
 

@@ -74,6 +74,8 @@ class Clock {
 Clock& TheClock();
 // Replaces the clock; null restores the system clock.
 void SetClock(std::unique_ptr<Clock> clock);
+// The platform's clock: local time and the offset from UTC as the system reports them.
+std::unique_ptr<Clock> MakeSystemClock();
 
 // Shorthands for TheClock().Now().
 Date Today();

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/scripted_console.h"
 #include "platform/system_info.h"
+#include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -24,22 +25,17 @@ platform::LocalTime At(int y, int mo, int d) {
 class MainRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto scripted = std::make_unique<platform::ScriptedConsole>();
-    console = scripted.get();
-    previous = platform::SetConsole(std::move(scripted));
     platform::SetProgramPath(folder.System() + "\\zel");
     platform::SetClock(std::make_unique<platform::FixedClock>(At(2004, 7, 1)));
   }
   void TearDown() override {
-    platform::SetConsole(std::move(previous));
     platform::SetProgramPath("");
     platform::SetClock(nullptr);
     platform::SetDefaultFolder("");
   }
 
   TempFolder folder;
-  platform::ScriptedConsole* console = nullptr;
-  std::unique_ptr<platform::Console> previous;
+  testing_support::ScriptedConsoleScope console;
 };
 
 TEST_F(MainRunTest, WithoutSettingsTheRunEndsSilently) {

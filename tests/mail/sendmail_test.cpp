@@ -6,6 +6,7 @@
 #include "platform/recording_automation.h"
 #include "platform/scripted_console.h"
 #include "platform/system_info.h"
+#include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -38,16 +39,12 @@ TEST(MailText, EightLinesNamingThePeriodAndTheCompany) {
 class OutlookRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto scripted = std::make_unique<platform::ScriptedConsole>();
-    console = scripted.get();
-    previousConsole = platform::SetConsole(std::move(scripted));
     platform::SetProgramPath(folder.System() + "\\zel");
     platform::SetClock(std::make_unique<platform::FixedClock>(Now()));
     folder.Write("zel.ini", "[EMAIL]\r\nTYPE=4\r\nMAIL= daten@example.org\r\n[FIRMA]\r\nNAME=Muster\r\n");
   }
   void TearDown() override {
     platform::SetAutomation(nullptr);
-    platform::SetConsole(std::move(previousConsole));
     platform::SetProgramPath("");
     platform::SetClock(nullptr);
   }
@@ -67,8 +64,7 @@ class OutlookRoadTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  platform::ScriptedConsole* console = nullptr;
-  std::unique_ptr<platform::Console> previousConsole;
+  testing_support::ScriptedConsoleScope console;
 };
 
 TEST_F(OutlookRoadTest, PreparesTheMessageWithTheArchiveInTheFixedOrder) {

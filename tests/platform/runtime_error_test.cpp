@@ -3,6 +3,7 @@
 
 #include "platform/runtime_error.h"
 #include "platform/scripted_console.h"
+#include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -25,20 +26,13 @@ RuntimeError OpenError(bool retry, bool dflt) {
 
 class RuntimeErrorBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto scripted = std::make_unique<platform::ScriptedConsole>();
-    console = scripted.get();
-    previous = platform::SetConsole(std::move(scripted));
-  }
-  void TearDown() override { platform::SetConsole(std::move(previous)); }
   bool OnScreen(const std::string& text) const {
     for (int r = 0; r < platform::kScreenRows; ++r) {
       if (console->RowText(r).find(text) != std::string::npos) return true;
     }
     return false;
   }
-  platform::ScriptedConsole* console = nullptr;
-  std::unique_ptr<platform::Console> previous;
+  testing_support::ScriptedConsoleScope console;
 };
 
 TEST_F(RuntimeErrorBoxTest, ShowsTheErrorAndReturnsTheAllowedChoice) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_console.h"
+#include "tests/support/scripted_console_scope.h"
 #include "toolkit/kvt.h"
 
 namespace {
@@ -13,19 +14,14 @@ using platform::key::kLeftUp;
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto scripted = std::make_unique<platform::ScriptedConsole>();
-    console = scripted.get();
-    previous = platform::SetConsole(std::move(scripted));
     console->SetColor("W/B+");
     console->Frame(0, 0, 24, 79, std::string(9, '\xB0'));
   }
-  void TearDown() override { platform::SetConsole(std::move(previous)); }
 
   std::uint8_t Ch(int r, int c) const { return console->CellAt(r, c).character; }
   std::uint8_t Attr(int r, int c) const { return console->CellAt(r, c).attribute; }
 
-  platform::ScriptedConsole* console = nullptr;
-  std::unique_ptr<platform::Console> previous;
+  testing_support::ScriptedConsoleScope console;
 };
 
 TEST_F(MessageBoxTest, WorkWindowGeometry) {

@@ -26,18 +26,6 @@ EXPORT_FILES = ("zel_um.txt", "zel_wg.txt", "zel_info.txt")
 
 
 @pytest.fixture(scope="module")
-def build():
-    return winbuild.windows_build()
-
-
-@pytest.fixture(scope="module")
-def wine():
-    prefix = winbuild.WinePrefix()
-    yield prefix
-    prefix.close()
-
-
-@pytest.fixture(scope="module")
 def data_root():
     """One generated data root for both programs."""
     with Installation(settings=False) as maker:

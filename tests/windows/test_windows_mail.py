@@ -19,18 +19,6 @@ from zelterm import Terminal
 pytestmark = pytest.mark.skipif(os.geteuid() != 0, reason="binding port 25 needs root")
 
 
-@pytest.fixture(scope="module")
-def build():
-    return winbuild.windows_build()
-
-
-@pytest.fixture(scope="module")
-def wine():
-    prefix = winbuild.WinePrefix()
-    yield prefix
-    prefix.close()
-
-
 class Received:
     def __init__(self):
         self.messages = []

@@ -10,18 +10,6 @@ import winbuild
 from zelterm import Terminal
 
 
-@pytest.fixture(scope="module")
-def build():
-    return winbuild.windows_build()
-
-
-@pytest.fixture(scope="module")
-def wine():
-    prefix = winbuild.WinePrefix()
-    yield prefix
-    prefix.close()
-
-
 def test_without_its_settings_file_the_program_ends_at_once_without_a_trace(build, wine):
     with winbuild.WindowsInstallation(build, settings=False) as inst:
         run = subprocess.run(inst.argv(60), cwd=inst.folder, env=wine.env(),

@@ -11,18 +11,6 @@ import winbuild
 from zelterm import Terminal
 
 
-@pytest.fixture(scope="module")
-def build():
-    return winbuild.windows_build()
-
-
-@pytest.fixture(scope="module")
-def wine():
-    prefix = winbuild.WinePrefix()
-    yield prefix
-    prefix.close()
-
-
 def berlin_offset_now():
     """The offset from UTC that Europe/Berlin has now, in minutes; None without the zone data."""
     try:
