@@ -141,6 +141,7 @@ TableOpenStatus DbfTable::Open(std::string_view systemPath) {
     return TableOpenStatus::kCorrupt;
   }
   sizeBound_ = RecordsFromSize(size);
+  if (size <= kViewLimit) view_.Map(file_, kViewBytes);
   knownCount_ = std::min<long>(static_cast<long>(U32(reinterpret_cast<const unsigned char*>(header.data()) + 4)),
                                sizeBound_);
   return TableOpenStatus::kOpened;
@@ -198,7 +199,7 @@ long DbfTable::RecordsFromSize(long long size) const {
 
 long DbfTable::RecordCount() {
   unsigned char count[4];
-  if (file_.ReadAt(4, count, 4) != 4) return knownCount_;
+  if (!view_.CopyOut(4, count, 4) && file_.ReadAt(4, count, 4) != 4) return knownCount_;
   long header = static_cast<long>(U32(count));
   if (header > sizeBound_) {
     const long long size = file_.Size();
@@ -216,9 +217,24 @@ void DbfTable::DropCache() {
   for (Block& b : blocks_) b.first = 0;
 }
 
+void DbfTable::Forget(long recno) {
+  for (Block& b : blocks_) {
+    if (b.first != 0 && recno >= b.first && recno < b.first + b.count) b.first = 0;
+  }
+}
+
+bool DbfTable::ReadFromView(long recno, std::string* record) {
+  if (!view_.IsMapped() || recno > sizeBound_) return false;
+  record->resize(recordLength_);
+  return view_.CopyOut(headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_, record->data(),
+                       recordLength_);
+}
+
 bool DbfTable::ReadRecord(long recno, std::string* record) {
   if (recno < 1) return false;
   if (recno > knownCount_ && recno > RecordCount()) return false;
+  // Within the records the file was last seen to hold, the view serves them as they are now.
+  if (ReadFromView(recno, record)) return true;
   ++useCounter_;
   for (Block& b : blocks_) {
     if (b.first != 0 && recno >= b.first && recno < b.first + b.count) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/mapped_region.h"
 #include "platform/table_engine.h"
 
 namespace platform {
@@ -68,10 +69,13 @@ class DbfTable {
   long KnownRecordCount() const { return knownCount_; }
 
   // Reads record `recno` (1-based) into *record (RecordLength() bytes). Records come from a
-  // cache of recently read blocks, so a walk costs one read per block; DropCache() forgets it.
-  // False when the record is beyond the file or the read fails.
+  // cache of recently read blocks, so a walk costs one read per block; DropCache() forgets it,
+  // Forget() just the block holding one record. A small table is read through a shared view of
+  // the file instead, which always shows the file as it is now and needs no cache. False when
+  // the record is beyond the file or the read fails.
   bool ReadRecord(long recno, std::string* record);
   void DropCache();
+  void Forget(long recno);
 
   // Writes the whole record in place. False on failure.
   bool WriteRecord(long recno, std::string_view record);
@@ -94,11 +98,18 @@ class DbfTable {
   };
   static constexpr std::size_t kBlockBytes = 32 * 1024;
   static constexpr std::size_t kBlocks = 8;
+  // Tables up to this size at the open are read through a view of kViewBytes, which leaves
+  // room for the appends of a run; larger ones through the block cache.
+  static constexpr long long kViewLimit = 8LL * 1024 * 1024;
+  static constexpr std::size_t kViewBytes = 16 * 1024 * 1024;
 
   long RecordsFromSize(long long size) const;
   long RecordsPerBlock() const;
 
+  bool ReadFromView(long recno, std::string* record);
+
   File file_;
+  MappedRegion view_;
   std::vector<DbfField> fields_;
   std::uint32_t headerLength_ = 0;
   std::uint32_t recordLength_ = 0;

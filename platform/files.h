@@ -58,6 +58,8 @@ enum class OpenMode {
   kCreateNew,  // create only when the name is free, reading and writing
 };
 
+class MappedRegion;
+
 // An open file. Not copyable; closes on destruction. Every operation on a closed file fails.
 class File {
  public:
@@ -100,6 +102,7 @@ class File {
   bool Unlock(std::uint64_t offset, std::uint64_t length);
 
  private:
+  friend class MappedRegion;  // maps the open file (platform/mapped_region.h)
   int handle_ = -1;
   int lastError_ = 0;
 };

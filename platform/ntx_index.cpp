@@ -119,6 +119,7 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
     file_.Close();
     return TableOpenStatus::kCorrupt;
   }
+  headerView_.Map(file_, kNtxPageSize);
   return TableOpenStatus::kOpened;
 }
 
@@ -176,7 +177,7 @@ bool NtxIndex::Begin(bool exclusive) {
   }
   locked_ = true;
   unsigned char h[24];
-  if (file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) {
+  if (!headerView_.CopyOut(0, h, sizeof h) && file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) {
     End();
     return Corrupt("index header cannot be read");
   }

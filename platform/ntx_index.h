@@ -12,6 +12,7 @@
 
 #include "platform/dbf_table.h"
 #include "platform/files.h"
+#include "platform/mapped_region.h"
 
 namespace platform {
 
@@ -119,6 +120,7 @@ class NtxIndex {
   bool FinishUpdate();
 
   File file_;
+  MappedRegion headerView_;  // the header page, for the look at the update counter under the lock
   std::string keyText_;
   int keySize_ = 0;
   int keyDecimals_ = 0;

@@ -691,7 +691,7 @@ bool DbRLock() {
   if (!a->table.TryLockRecord(recno)) return false;
   a->locks.insert(recno);
   // The record as it stands now that no one else may change it.
-  a->table.DropCache();
+  a->table.Forget(recno);
   const bool synced = a->cursorSynced;
   Load(*a, recno);
   a->cursorSynced = synced && !a->eof;

@@ -567,3 +567,83 @@ TEST_F(TableEngine, ATableIsCreatedAnewOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small tables are read through a shared view of the file and index headers looked at through
+// one: what another program writes in place must still show, in a record read after it wrote,
+// in a record read again once we hold its lock, and in an index whose counter it moved.
+TEST_F(TableEngine, AnotherProgramsWritesShowThroughTheSharedReads) {
+  MakeArticles("w.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  AppendArticle("C", 3);
+  DbUnlock();
+  const std::size_t hl = 32 + 3 * 32 + 2;
+  const std::size_t rl = 27;
+  File other;
+  ASSERT_TRUE(other.Open(Path("w.dbf"), OpenMode::kReadWrite));
+
+  // Record 2 read, then changed by the other program before we lock it: the lock reads it anew.
+  DbGoto(2);
+  EXPECT_EQ(FieldGetText("ART"), "B         ");
+  ASSERT_TRUE(other.WriteAt(hl + rl + 1, "X", 1));
+  ASSERT_TRUE(DbRLock());
+  EXPECT_EQ(FieldGetText("ART"), "X         ");
+  FieldPut("MENGE", Decimal(7));
+  DbUnlock();
+  // Our write is what the other program reads.
+  char menge[8];
+  ASSERT_EQ(other.ReadAt(hl + rl + 11, menge, 8), 8);
+  EXPECT_EQ(std::string(menge, 8), "    7.00");
+
+  // A walk sees a record the other program changed meanwhile.
+  ASSERT_TRUE(other.WriteAt(hl + 2 * rl + 1, "Y", 1));
+  DbGoto(1);
+  DbSkip();
+  DbSkip();
+  EXPECT_EQ(FieldGetText("ART"), "Y         ");
+
+  // An index whose counter and pages the other program rewrites in place is read afresh.
+  ASSERT_TRUE(DbCreateIndex(Path("w.ntx"), "ART"));
+  EXPECT_TRUE(DbSeek(std::string_view("Y")));
+  ASSERT_TRUE(DbCreateIndex(Path("w2.ntx"), "MENGE"));
+  DbGoto(3);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "Z");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w3.ntx"), "ART"));
+  std::string rewritten = folder_.Read("w3.ntx");
+  rewritten[2] = 5;
+  ASSERT_TRUE(DbSetIndex(Path("w.ntx")));
+  EXPECT_TRUE(DbSeek(std::string_view("Y")));
+  File otherIndex;
+  ASSERT_TRUE(otherIndex.Open(Path("w.ntx"), OpenMode::kReadWrite));
+  ASSERT_TRUE(otherIndex.WriteAt(0, rewritten.data(), rewritten.size()));
+  EXPECT_FALSE(DbSeek(std::string_view("Y")));
+  EXPECT_TRUE(DbSeek(std::string_view("Z")));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_TRUE(seen_.empty());
+}
+
+// A table cut short by another program under our reads: records past the end read as end of
+// file, never a crash.
+TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
+  MakeArticles("t.dbf");
+  for (int i = 0; i < 400; ++i) AppendArticle("K" + std::to_string(i), i);
+  DbUnlock();
+  DbGoto(300);
+  EXPECT_FALSE(Eof());
+  File other;
+  ASSERT_TRUE(other.Open(Path("t.dbf"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Truncate(0));
+  DbGoto(350);
+  EXPECT_TRUE(Eof());
+  DbGoto(1);
+  EXPECT_TRUE(Eof());
+  RecCount();
+  DbGoto(2);
+  EXPECT_TRUE(Eof());
+}
+
+}  // namespace
