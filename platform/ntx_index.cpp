@@ -19,6 +19,8 @@ constexpr std::size_t kCachePages = 2048;
 constexpr int kWalkReadAhead = 8;
 // How long an open waits for another program's index lock before leaving the index out.
 constexpr auto kOpenLockPatience = std::chrono::milliseconds(1000);
+// Index reads before the header is looked at through a shared view instead of a read.
+constexpr int kBeginsBeforeView = 8;
 
 std::uint32_t U16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const unsigned char* p) {
@@ -119,7 +121,8 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
     file_.Close();
     return TableOpenStatus::kCorrupt;
   }
-  headerView_.Map(file_, kNtxPageSize);
+  begins_ = 0;
+  headerView_.Unmap();
   return TableOpenStatus::kOpened;
 }
 
@@ -176,6 +179,8 @@ bool NtxIndex::Begin(bool exclusive) {
     return Corrupt("index lock failed");
   }
   locked_ = true;
+  // An index attached for a seek or two is not worth a mapping; one in steady use is.
+  if (!headerView_.IsMapped() && ++begins_ == kBeginsBeforeView) headerView_.Map(file_, kNtxPageSize);
   unsigned char h[24];
   if (!headerView_.CopyOut(0, h, sizeof h) && file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) {
     End();

@@ -121,6 +121,7 @@ class NtxIndex {
 
   File file_;
   MappedRegion headerView_;  // the header page, for the look at the update counter under the lock
+  int begins_ = 0;
   std::string keyText_;
   int keySize_ = 0;
   int keyDecimals_ = 0;
