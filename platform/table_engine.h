@@ -147,7 +147,7 @@ void DbUnlock();
 // The 1-based position of the field named `name` (case-blind) in the selected area, 0 when the
 // table has no such field.
 int FieldPos(std::string_view name);
-// The field count, and one field's definition (1-based; an empty spec when out of range).
+// The field count, and one field's definition (1-based; an empty definition when out of range).
 int FieldCount();
 FieldSpec FieldInfo(int pos);
 

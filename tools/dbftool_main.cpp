@@ -94,9 +94,9 @@ int Dump(const std::string& file) {
   return 0;
 }
 
-int Create(const std::string& file, const std::string& spec) {
+int Create(const std::string& file, const std::string& fieldList) {
   std::vector<FieldSpec> fields;
-  for (const std::string& f : Split(spec, ',')) {
+  for (const std::string& f : Split(fieldList, ',')) {
     const std::vector<std::string> p = Split(f, ':');
     if (p.size() != 4 || p[1].size() != 1) return 2;
     fields.push_back({p[0], p[1][0], std::stoi(p[2]), std::stoi(p[3])});
