@@ -1,4 +1,5 @@
 #include "platform/dbf_table.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,18 +10,6 @@
 namespace platform {
 namespace {
 
-std::uint32_t U16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void PutU16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void PutU32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
 
 // Bytes 1-3: the update date, year counted from 1900 as dBASE III writers do.
 void PutHeaderDate(unsigned char* p) {
