@@ -6,7 +6,9 @@
 namespace platform {
 
 // The program's full path as the system names it ("\" between folders, case as reported). On a
-// platform without drives the path begins with "\".
+// platform without drives the path begins with "\". It is taken once, at the first call (the
+// start of MAIN), and stays the same for the whole run, even when the program file is replaced
+// or removed meanwhile.
 std::string ProgramPath();
 // Makes ProgramPath() report another path (tests that place the program's files elsewhere).
 void SetProgramPath(std::string_view systemPath);

@@ -88,14 +88,25 @@ bool TrueVersion(OSVERSIONINFOEXA* v) {
 #endif
 }
 
-}  // namespace
-
-std::string ProgramPath() {
-  if (!OverriddenPath().empty()) return OverriddenPath();
+std::string ReadProgramPath() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return std::string();
   return std::string(buffer, n);
+}
+
+// Read once, at start-up, as on every platform: the run keeps the path it started with whatever
+// happens to the program file meanwhile.
+const std::string& PathAtStartUp() {
+  static const std::string path = ReadProgramPath();
+  return path;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  if (!OverriddenPath().empty()) return OverriddenPath();
+  return PathAtStartUp();
 }
 
 void SetProgramPath(std::string_view systemPath) { OverriddenPath() = std::string(systemPath); }

@@ -11,7 +11,7 @@ import zipfile
 import pyte
 import pytest
 
-from zelinstall import Installation, ZELDEMO
+from zelinstall import Installation, ZEL, ZELDEMO
 from zelterm import Terminal
 
 pytestmark = pytest.mark.skipif(not os.path.exists(ZELDEMO), reason="generator not built")
@@ -109,3 +109,28 @@ def test_a_document_table_gone_before_the_pass_brings_the_form_again():
         assert inst.log_events() == ["START", "ENDE"]
         assert b"DATUM=01.01.04\r\n" in inst.read("zel.ini")
         assert inst.read("zel_um.txt") == b""
+
+
+def test_a_program_file_replaced_during_the_run_leaves_log_and_settings_in_place():
+    # An update replaces the program file while the program is open: the old file is removed and
+    # a new one takes its name. The run goes on logging to zel.log and reading zel.ini.
+    with Installation() as inst:
+        inst.generate_data()
+        inst.write_settings("Muster Handel GmbH", {"TYPE": "4"})
+        with Terminal([inst.program], cwd=inst.folder, timeout=60) as term:
+            term.wait_for_text("Datum :", row=10)
+            os.unlink(inst.program)
+            shutil.copy(ZEL, inst.program)
+            type_period(term, "01.01.00", "31.12.59")
+            term.wait_for_text("Daten als Email an ZEL senden?")
+            term.type("j")
+            # Login type 4 read from the settings: the Outlook road, which this platform lacks.
+            term.wait_for_text("ERROR! Outlook not avialable.")
+            term.key("enter")
+            term.wait_for_text("ZEL Daten wurden exportiert!")
+            term.key("enter")
+            assert term.wait_exit() == 0
+        assert [n for n in os.listdir(inst.folder) if n.endswith(".log")] == ["zel.log"]
+        assert inst.log_events() == ["START", "EXPORT 01.01.00 - 31.12.59", "EMAIL ERROR", "ENDE"]
+        today = datetime.date.today()
+        assert ("DATUM=%s\r\n" % today.strftime("%d.%m.%y")).encode() in inst.read("zel.ini")
