@@ -37,8 +37,10 @@ void ExportOnce(RunContext& run, platform::Console& console) {
     kvt::MALERT("Daten nicht gefunden !");
     return;
   }
-  ZELLOG();
-  const bool exported = CountAndCloseWorkTable() > 0;
+  const ExportWritten written = ZELLOG();
+  // A text file that this run could not write may lie in the folder as an older copy and would
+  // pass for this run's: then nothing counts as exported, and nothing is mailed.
+  const bool exported = CountAndCloseWorkTable() > 0 && written.textFiles;
   run.LENDE = true;
   if (!exported) {
     kvt::MALERT("Achtung keine Daten exportiert!");

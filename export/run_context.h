@@ -32,8 +32,15 @@ RunContext& Run();
 enum class PassOutcome { kRan, kNoDocumentTable };
 PassOutcome ExtractIntoWorkTable();
 
+// What ZELLOG wrote in this run.
+struct ExportWritten {
+  // ZEL_UM.TXT, ZEL_INFO.TXT and ZEL_WG.TXT were each created and written whole. When one was
+  // not, an older copy of it may lie in the folder and would pass for this run's.
+  bool textFiles = false;
+};
+
 // Writes ZEL_UM.TXT, ZEL_INFO.TXT, ZEL_WG.TXT and the dated archive into the program's folder.
-void ZELLOG();
+ExportWritten ZELLOG();
 
 // Record count of the work table after the pass (the table engine's area "zel_um"), 0 when it is
 // not open; closes the work table.

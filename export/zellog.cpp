@@ -20,23 +20,24 @@ bool CreateExportFile(const std::string& path, platform::File& file) {
   return file.Open(path, platform::OpenMode::kCreate);
 }
 
-void WriteSalesFile(const std::string& path) {
+// True when the file was created and every line written.
+bool WriteSalesFile(const std::string& path) {
   platform::File file;
-  if (!CreateExportFile(path, file)) return;
-  if (!platform::DbSelectArea(kWorkAlias)) return;
+  if (!CreateExportFile(path, file)) return false;
+  if (!platform::DbSelectArea(kWorkAlias)) return false;
   platform::DbSetOrder(1);
   platform::DbGoTop();
-  // Lines are gathered into blocks; a short write leaves a short file, as any write failure does.
+  // Lines are gathered into blocks; a failed write leaves a short file and ends the walk.
   std::string block;
   while (!platform::Eof()) {
     block += ZelUmLine(ReadWorkRow());
     if (block.size() >= 64 * 1024) {
-      file.Write(block);
+      if (!file.Write(block)) return false;
       block.clear();
     }
     platform::DbSkip();
   }
-  if (!block.empty()) file.Write(block);
+  return block.empty() || file.Write(block);
 }
 
 long WorkTableCount() {
@@ -45,37 +46,45 @@ long WorkTableCount() {
   return platform::RecCount();
 }
 
+bool WriteInfoFile(const std::string& path, const RunContext& run) {
+  platform::File file;
+  if (!CreateExportFile(path, file)) return false;
+  return file.Write(ZelInfoText(run.CFIRMA, run.DVON, run.DBIS, run.AKREDITOR.size(),
+                                run.AWG.size(), WorkTableCount()));
+}
+
+// The groups are sorted only when the file can be created.
+bool WriteGroupFile(const std::string& path, std::vector<std::string>& groups) {
+  platform::File file;
+  if (!CreateExportFile(path, file)) return false;
+  SortProductGroups(groups);
+  return file.Write(ZelWgText(groups));
+}
+
 }  // namespace
 
-void ZELLOG() {
+ExportWritten ZELLOG() {
   RunContext& run = Run();
   const std::string um = run.CDIR + "\\ZEL_UM.TXT";
   const std::string info = run.CDIR + "\\ZEL_INFO.TXT";
   const std::string wg = run.CDIR + "\\ZEL_WG.TXT";
+  ExportWritten written;
 
-  WriteSalesFile(um);
-  {
-    platform::File file;
-    if (CreateExportFile(info, file)) {
-      file.Write(ZelInfoText(run.CFIRMA, run.DVON, run.DBIS, run.AKREDITOR.size(),
-                             run.AWG.size(), WorkTableCount()));
-    }
-  }
-  {
-    platform::File file;
-    if (CreateExportFile(wg, file)) {
-      SortProductGroups(run.AWG);
-      file.Write(ZelWgText(run.AWG));
-    }
-  }
+  // Each step runs whether or not the one before it could write its file.
+  const bool umWritten = WriteSalesFile(um);
+  const bool infoWritten = WriteInfoFile(info, run);
+  const bool wgWritten = WriteGroupFile(wg, run.AWG);
+  written.textFiles = umWritten && infoWritten && wgWritten;
+
   // The archive only when all three files are there, this run's or an older copy; any failure
   // of the writer is silent, and the mail then carries the three files instead.
   const std::string archive = run.CDIR + "\\" + ArchiveName(platform::Today());
   const std::vector<std::string> files = {wg, um, info};
   for (const std::string& f : files) {
-    if (!platform::FileExists(f)) return;
+    if (!platform::FileExists(f)) return written;
   }
   platform::WriteZipArchive(archive, files, 9);
+  return written;
 }
 
 }  // namespace zel

@@ -266,6 +266,27 @@ TEST_F(ExportPassTest, WithoutTheDocumentTableThePassLeavesAnEmptyWorkTableAndTh
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ExportPassTest, ZellogReportsWhatThisRunWrote) {
+  WriteDataRoot({{"1", "R", "20040801", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "101")}, {}, {});
+  ASSERT_EQ(zel::ExtractIntoWorkTable(), zel::PassOutcome::kRan);
+  EXPECT_TRUE(zel::ZELLOG().textFiles);
+
+  // ZEL_UM.TXT takes no bytes (a link to a full device).
+  std::filesystem::remove(folder.File("zel_um.txt"));
+  std::filesystem::create_symlink("/dev/full", folder.File("zel_um.txt"));
+  EXPECT_FALSE(zel::ZELLOG().textFiles);
+  std::filesystem::remove(folder.File("zel_um.txt"));
+
+  // A text file that cannot be created: no older copy, so no archive either.
+  std::filesystem::create_directories(folder.File("zel_um.txt"));
+  std::filesystem::remove(folder.File("20041005.zip"));
+  EXPECT_FALSE(zel::ZELLOG().textFiles);
+  EXPECT_FALSE(folder.Exists("20041005.zip"));
+  EXPECT_EQ(zel::CountAndCloseWorkTable(), 1);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ExportPassTest, ASecondPassReplacesTheWorkTable) {
   WriteDataRoot({{"1", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "1")}, {}, {});

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
 #include "export/main_screen.h"
 #include "export/run_context.h"
 #include "export/zel.h"
+#include "platform/automation.h"
 #include "platform/files.h"
+#include "platform/recording_automation.h"
 #include "platform/scripted_console.h"
 #include "platform/system_info.h"
+#include "platform/table_engine.h"
 #include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
+#include "tools/merchandise_data.h"
 
 namespace {
 
@@ -84,6 +93,114 @@ TEST_F(MainRunTest, WithoutTheDocumentTableTheRunAlertsAndEnds) {
   EXPECT_EQ(console->CellAt(5, 5).character, ' ');
   EXPECT_EQ(console->CellAt(5, 5).attribute, 0x07);
   EXPECT_EQ(folder.Read("zel.ini").find("DATUM=\r\n") != std::string::npos, true);
+}
+
+// A whole export over a small generated data root, the user's answers given by the script.
+class MainExportTest : public MainRunTest {
+ protected:
+  static constexpr const char* kQuestion = "Daten als Email an ZEL senden?";
+  static constexpr const char* kSent = "Email an ZEL wurden gesendet!";
+  static constexpr const char* kExported = "ZEL Daten wurden exportiert!";
+  static constexpr const char* kNothing = "Achtung keine Daten exportiert!";
+
+  void SetUp() override {
+    MainRunTest::SetUp();
+    auto fixed = std::make_unique<platform::FixedClock>(Moment(2004, 7, 31, 23, 59, 58));
+    clock = fixed.get();
+    platform::SetClock(std::move(fixed));
+    zeltools::MerchandiseDataOptions data;
+    data.root = folder.File("wawi");
+    data.documents = 12;
+    data.lastDay = *platform::Date::FromYmd(2004, 7, 31);
+    std::string error;
+    ASSERT_TRUE(zeltools::WriteMerchandiseData(data, &error)) << error;
+    folder.Write("zel.ini", "[EXPORT]\r\nDATEN=" + folder.System() + "\\wawi\r\nDATUM=01.01.04\r\n"
+                            "[FIRMA]\r\nNAME=Muster\r\n[EMAIL]\r\nTYPE=4\r\n"
+                            "MAIL=daten@example.org\r\n");
+    auto automation = std::make_unique<platform::RecordingAutomation>(
+        platform::RecordingAutomation::Options{.running = true, .creatable = true, .failMember = ""});
+    outlook = automation->Log();
+    platform::SetAutomation(std::move(automation));
+  }
+  void TearDown() override {
+    platform::DbCloseAll();
+    platform::SetAutomation(nullptr);
+    MainRunTest::TearDown();
+  }
+
+  static platform::LocalTime Moment(int y, int mo, int d, int h, int mi, int s) {
+    platform::LocalTime t = At(y, mo, d);
+    t.hour = h;
+    t.minute = mi;
+    t.second = s;
+    return t;
+  }
+
+  // Runs MAIN over every document: the period typed whole, each box answered with Enter, the
+  // mail question with `mail` after `beforeAnswer`. Returns the boxes in the order they came.
+  std::vector<std::string> Export(char mail, const std::function<void()>& beforeAnswer = {}) {
+    std::vector<std::string> boxes;
+    console->PushKeys("010100311259");
+    console->OnEmpty([&](platform::ScriptedConsole& c) {
+      std::string box;
+      for (const char* text : {kQuestion, kSent, kExported, kNothing}) {
+        for (int r = 0; r < platform::kScreenRows && box.empty(); ++r) {
+          if (c.RowText(r).find(text) != std::string::npos) box = text;
+        }
+      }
+      if (box.empty()) return;  // not a box of the run: the script ends the test
+      boxes.push_back(box);
+      if (box == kQuestion) {
+        if (beforeAnswer) beforeAnswer();
+        c.PushKey(mail);
+      } else {
+        c.PushKey(platform::key::kEnter);
+      }
+    });
+    zel::MAIN();
+    return boxes;
+  }
+
+  // The events of the program log, without date and time.
+  std::vector<std::string> LogEvents() const {
+    std::vector<std::string> events;
+    const std::string log = folder.Read("zel.log");
+    for (std::size_t at = 0; at < log.size();) {
+      const std::size_t end = log.find("\r\n", at);
+      events.push_back(log.substr(at + 18, end - at - 18));
+      at = end + 2;
+    }
+    return events;
+  }
+
+  platform::FixedClock* clock = nullptr;
+  std::shared_ptr<std::vector<std::string>> outlook;
+};
+
+// A text file that this run cannot write, each of the three in turn: as a folder in its place,
+// or as a file that takes no bytes (a link to a full device).
+TEST_F(MainExportTest, ATextFileThatCannotBeWrittenMeansNothingIsExported) {
+  for (const char* name : {"zel_um.txt", "zel_info.txt", "zel_wg.txt"}) {
+    for (const bool full : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (full ? " on a full device" : " as a folder"));
+      std::filesystem::remove_all(folder.File(name));
+      std::filesystem::remove(folder.File("zel.log"));
+      if (full) {
+        std::filesystem::create_symlink("/dev/full", folder.File(name));
+      } else {
+        std::filesystem::create_directory(folder.File(name));
+      }
+      outlook->clear();
+      const auto boxes = Export('J');
+      EXPECT_EQ(boxes, std::vector<std::string>{kNothing});
+      EXPECT_EQ(LogEvents(), (std::vector<std::string>{"START", "ENDE"}));
+      EXPECT_NE(folder.Read("zel.ini").find("DATUM=01.01.04\r\n"), std::string::npos);
+      EXPECT_TRUE(outlook->empty());
+      std::filesystem::remove_all(folder.File(name));
+    }
+  }
+  // With the three files writable again the same run exports.
+  EXPECT_EQ(Export('N'), (std::vector<std::string>{kQuestion, kExported}));
 }
 
 TEST(MainScreen, DateLineAndOperatingSystemLine) {

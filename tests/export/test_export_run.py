@@ -83,6 +83,28 @@ def test_an_export_answered_nein_leaves_files_archive_log_and_date():
         assert ("DATUM=%s\r\n" % today.strftime("%d.%m.%y")).encode() in inst.read("zel.ini")
 
 
+@pytest.mark.parametrize("name,blocker", [
+    ("zel_um.txt", "folder"), ("zel_wg.txt", "folder"), ("zel_info.txt", "full device")])
+def test_a_text_file_that_cannot_be_written_means_nothing_exported(name, blocker):
+    # A folder in the file's place cannot be created as a file, and a link to /dev/full takes no
+    # bytes; both hold for root too.
+    with Installation() as inst:
+        inst.generate_data()
+        inst.write_settings("Muster Handel GmbH", {"TYPE": "4"})
+        if blocker == "folder":
+            os.mkdir(inst.path(name))
+        else:
+            os.symlink("/dev/full", inst.path(name))
+        with Terminal([inst.program], cwd=inst.folder, timeout=60) as term:
+            type_period(term, "01.01.00", "31.12.59")
+            term.wait_for_text("Achtung keine Daten exportiert!")
+            term.key("enter")
+            assert term.wait_exit() == 0
+        assert b"Daten als Email" not in term.raw
+        assert inst.log_events() == ["START", "ENDE"]
+        assert b"DATUM=01.01.04\r\n" in inst.read("zel.ini")
+
+
 def test_a_document_table_gone_before_the_pass_brings_the_form_again():
     with Installation() as inst:
         root = inst.generate_data()
