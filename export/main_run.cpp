@@ -54,7 +54,7 @@ void ExportOnce(RunContext& run, platform::Console& console) {
   }
   console.Write(run.NYB - 2, run.NXV + 1, kProgressBlank);
   console.Write(run.NYB - 2, run.NXV + 1, "Email wird gesendet...");
-  if (mail::SENDMAIL(run.DVON, run.DBIS)) {
+  if (mail::SENDMAIL(run.DVON, run.DBIS, written.archive)) {
     kvt::MALERT("Email an ZEL wurden gesendet!");
     kvt::PRGLOG("EMAIL OK");
   } else {

@@ -37,6 +37,8 @@ struct ExportWritten {
   // ZEL_UM.TXT, ZEL_INFO.TXT and ZEL_WG.TXT were each created and written whole. When one was
   // not, an older copy of it may lie in the folder and would pass for this run's.
   bool textFiles = false;
+  // The full path of the dated archive when this run wrote it; empty when it wrote none.
+  std::string archive;
 };
 
 // Writes ZEL_UM.TXT, ZEL_INFO.TXT, ZEL_WG.TXT and the dated archive into the program's folder.

@@ -83,7 +83,7 @@ ExportWritten ZELLOG() {
   for (const std::string& f : files) {
     if (!platform::FileExists(f)) return written;
   }
-  platform::WriteZipArchive(archive, files, 9);
+  if (platform::WriteZipArchive(archive, files, 9)) written.archive = archive;
   return written;
 }
 

@@ -63,8 +63,9 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-std::string ArchivePath(const std::string& folder) {
-  return folder + "\\" + platform::Today().ToStoredText() + ".zip";
+// The archive that the export wrote, as long as it is still in the folder.
+bool ArchiveThere(const std::string& archive) {
+  return !archive.empty() && platform::FileExists(archive, platform::PathBase::kCurrentFolder);
 }
 
 bool OutlookRoad(const MailSettings& s, const std::string& text, const std::string& archive) {
@@ -85,7 +86,7 @@ bool OutlookRoad(const MailSettings& s, const std::string& text, const std::stri
   platform::PutProperty(*item, "To", s.recipient);
   platform::PutProperty(*item, "Subject", std::string(kSubject));
   platform::PutProperty(*item, "Body", text);
-  if (platform::FileExists(archive, platform::PathBase::kCurrentFolder)) {
+  if (ArchiveThere(archive)) {
     platform::AutomationObjectPtr attachments =
         platform::ObjectOf(platform::GetProperty(*item, "Attachments"), "Attachments");
     platform::CallMember(*attachments, "Add", {archive, 1LL});
@@ -123,7 +124,7 @@ bool SmtpRoad(const MailSettings& s, const std::string& text, const std::string&
       client.AddBc(s.blindCopy, s.blindCopy);
       kvt::PRGLOG("MAIL BCC " + s.blindCopy);
     }
-    if (platform::FileExists(archive, platform::PathBase::kCurrentFolder)) {
+    if (ArchiveThere(archive)) {
       client.AddAttach(archive);
     } else {
       for (const char* name : {"zel_info.txt", "zel_wg.txt", "zel_um.txt"}) {
@@ -180,11 +181,10 @@ std::string InstallationDefault(std::string_view key) {
   return kvt::ReadSettingsKey(kvt::ProgramFileWithExtension("DEF"), "EMAIL", key);
 }
 
-bool SENDMAIL(const platform::Date& from, const platform::Date& to) {
+bool SENDMAIL(const platform::Date& from, const platform::Date& to, const std::string& archive) {
   const MailSettings settings = ReadSettings();
   const std::string text = MailText(from, to, settings.company);
   const std::string folder = ProgramFolder();
-  const std::string archive = ArchivePath(folder);
   if (settings.loginType == kTypeOutlook) return OutlookRoad(settings, text, archive);
   return SmtpRoad(settings, text, folder, archive);
 }

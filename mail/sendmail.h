@@ -10,8 +10,10 @@
 namespace mail {
 
 // Sends (or, for login type 4, prepares) the export mail for the period; true when the message
-// was sent, or prepared and displayed.
-bool SENDMAIL(const platform::Date& from, const platform::Date& to);
+// was sent, or prepared and displayed. `archive` is the full path of the archive that the export
+// wrote, empty when it wrote none: the SMTP road then attaches the three text files instead, the
+// Outlook message goes without attachment.
+bool SENDMAIL(const platform::Date& from, const platform::Date& to, const std::string& archive);
 
 // The login type number at the start of a TYPE setting: white space skipped, an optional sign,
 // digits, an optional point with further digits; 0 when the text does not begin with a number.

@@ -3,8 +3,10 @@
 //
 //   zelmail --program <path of the program file> --period dd.mm.yy dd.mm.yy
 //
-// The settings, the installation defaults and the log are those beside the program file. Prints
-// "SENT" and exits 0 when the mail went, else prints "FAILED" and exits 1.
+// The settings, the installation defaults and the log are those beside the program file; the
+// archive attached is the one of today beside it, as an export of today leaves it (without it,
+// the three text files). Prints "SENT" and exits 0 when the mail went, else prints "FAILED" and
+// exits 1.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,8 +33,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetProgramPath(platform::SystemPath(program));
+  const std::string system = platform::ProgramPath();
+  const std::size_t slash = system.rfind('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : system.substr(0, slash + 1);
+  const std::string archive = folder + platform::Today().ToStoredText() + ".zip";
   mail::STARTSOCKET();
-  const bool sent = mail::SENDMAIL(*from, *to);
+  const bool sent = mail::SENDMAIL(*from, *to, archive);
   mail::CLEANUPSOCKET();
   std::puts(sent ? "SENT" : "FAILED");
   return sent ? 0 : 1;

@@ -270,7 +270,18 @@ TEST_F(ExportPassTest, ZellogReportsWhatThisRunWrote) {
   WriteDataRoot({{"1", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "101")}, {}, {});
   ASSERT_EQ(zel::ExtractIntoWorkTable(), zel::PassOutcome::kRan);
-  EXPECT_TRUE(zel::ZELLOG().textFiles);
+  zel::ExportWritten written = zel::ZELLOG();
+  EXPECT_TRUE(written.textFiles);
+  EXPECT_EQ(written.archive, folder.System() + "\\20041005.zip");
+
+  // The archive is built under a temporary name; a folder of that name makes the writer fail,
+  // and the older archive stays. The three text files were still this run's.
+  std::filesystem::create_directories(folder.File("20041005.zip.$$$"));
+  written = zel::ZELLOG();
+  EXPECT_TRUE(written.textFiles);
+  EXPECT_EQ(written.archive, "");
+  EXPECT_TRUE(folder.Exists("20041005.zip"));
+  std::filesystem::remove(folder.File("20041005.zip.$$$"));
 
   // ZEL_UM.TXT takes no bytes (a link to a full device).
   std::filesystem::remove(folder.File("zel_um.txt"));
@@ -281,7 +292,9 @@ TEST_F(ExportPassTest, ZellogReportsWhatThisRunWrote) {
   // A text file that cannot be created: no older copy, so no archive either.
   std::filesystem::create_directories(folder.File("zel_um.txt"));
   std::filesystem::remove(folder.File("20041005.zip"));
-  EXPECT_FALSE(zel::ZELLOG().textFiles);
+  written = zel::ZELLOG();
+  EXPECT_FALSE(written.textFiles);
+  EXPECT_EQ(written.archive, "");
   EXPECT_FALSE(folder.Exists("20041005.zip"));
   EXPECT_EQ(zel::CountAndCloseWorkTable(), 1);
   EXPECT_TRUE(errors.empty());

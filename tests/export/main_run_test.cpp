@@ -173,9 +173,40 @@ class MainExportTest : public MainRunTest {
     return events;
   }
 
+  bool Attached(const std::string& archive) const {
+    return std::find(outlook->begin(), outlook->end(), "Attachments.Add(" + archive + ",1)") !=
+           outlook->end();
+  }
+  bool AnyAttachment() const {
+    for (const std::string& line : *outlook) {
+      if (line.find("Attachments") != std::string::npos) return true;
+    }
+    return false;
+  }
+
   platform::FixedClock* clock = nullptr;
   std::shared_ptr<std::vector<std::string>> outlook;
 };
+
+TEST_F(MainExportTest, TheArchiveWrittenBeforeMidnightIsMailedAfterIt) {
+  const auto boxes = Export('J', [&] { clock->Set(Moment(2004, 8, 1, 0, 0, 3)); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{kQuestion, kSent}));
+  ASSERT_TRUE(folder.Exists("20040731.zip"));
+  EXPECT_TRUE(Attached(folder.System() + "\\20040731.zip"));
+  EXPECT_EQ(folder.Read("zel.log").substr(0, 18), "31.07.04 23:59:58 ");
+  EXPECT_EQ(LogEvents(), (std::vector<std::string>{"START", "EXPORT 01.01.00 - 31.12.59",
+                                                    "EMAIL OK", "ENDE"}));
+}
+
+TEST_F(MainExportTest, AnOlderArchiveOfTheDayIsNotMailedWhenThisRunCouldNotWriteOne) {
+  folder.Write("20040731.zip", "an earlier export");
+  // The writer builds the archive under this name first; a folder there makes it fail.
+  std::filesystem::create_directory(folder.File("20040731.zip.$$$"));
+  const auto boxes = Export('J');
+  EXPECT_EQ(boxes, (std::vector<std::string>{kQuestion, kSent}));
+  EXPECT_EQ(folder.Read("20040731.zip"), "an earlier export");
+  EXPECT_FALSE(AnyAttachment());
+}
 
 // A text file that this run cannot write, each of the three in turn: as a folder in its place,
 // or as a file that takes no bytes (a link to a full device).

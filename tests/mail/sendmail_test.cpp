@@ -59,8 +59,10 @@ class OutlookRoadTest : public ::testing::Test {
     platform::SetAutomation(std::move(automation));
     return log;
   }
-  bool Send() {
-    return mail::SENDMAIL(*platform::Date::FromYmd(2004, 8, 1), *platform::Date::FromYmd(2004, 8, 31));
+  // `archive`: the archive the export wrote, empty when it wrote none.
+  bool Send(const std::string& archive = "") {
+    return mail::SENDMAIL(*platform::Date::FromYmd(2004, 8, 1), *platform::Date::FromYmd(2004, 8, 31),
+                          archive);
   }
 
   TempFolder folder;
@@ -70,8 +72,8 @@ class OutlookRoadTest : public ::testing::Test {
 TEST_F(OutlookRoadTest, PreparesTheMessageWithTheArchiveInTheFixedOrder) {
   folder.Write("20040813.zip", "PK");
   auto log = Install({.running = true, .creatable = true, .failMember = ""});
-  EXPECT_TRUE(Send());
   const std::string archive = folder.System() + "\\20040813.zip";
+  EXPECT_TRUE(Send(archive));
   const std::vector<std::string> expected = {
       "GetActiveObject(Outlook.Application)",
       "Outlook.Application.GetNameSpace(Mapi)",
@@ -100,6 +102,8 @@ TEST_F(OutlookRoadTest, PreparesTheMessageWithTheArchiveInTheFixedOrder) {
 
 TEST_F(OutlookRoadTest, WithoutTheArchiveTheMessageGoesWithoutAttachment) {
   folder.Write("zel_um.txt", "x");
+  // An archive of the day from an earlier run is not this run's.
+  folder.Write("20040813.zip", "PK");
   auto log = Install({.running = false, .creatable = true, .failMember = ""});
   EXPECT_TRUE(Send());
   EXPECT_EQ(log->front(), "GetActiveObject(Outlook.Application)");
