@@ -45,6 +45,10 @@ bool ChangeFolder(std::string_view systemPath);
 std::string CurrentFolder();
 // The access rights of an existing file in the platform's form, nothing when unknown.
 std::optional<unsigned> FilePermissions(std::string_view systemPath);
+// The system path of the file itself that `systemPath` names, links followed to their end; the
+// path as given when it names nothing. A file that takes the place of the one returned here
+// stays the file that every link to it names.
+std::string LinkedFile(std::string_view systemPath);
 // The file's last modification as local time, nothing when the file is missing.
 struct FileTime {
   int year, month, day, hour, minute, second;
@@ -95,6 +99,10 @@ class File {
   bool Truncate(std::uint64_t size);
   // Pushes written data to the device.
   bool Sync();
+  // Gives the file the owner and group of the file `modelSystemPath` (a file made to take its
+  // place); true iff it has them now. Where the system refuses the change, false and the file
+  // keeps its own. Where the platform keeps no owner of its own for a file, true.
+  bool TakeOwnerOf(std::string_view modelSystemPath);
 
   // Byte-range locks as other programs on the same files see them. Lock waits for the range when
   // `wait` is true, else fails at once when another holder has it; true iff the lock is held.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -152,6 +153,14 @@ std::optional<unsigned> FilePermissions(std::string_view systemPath) {
   struct stat st;
   if (::stat(NativePath(systemPath).c_str(), &st) != 0) return std::nullopt;
   return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+std::string LinkedFile(std::string_view systemPath) {
+  char* resolved = ::realpath(NativePath(systemPath).c_str(), nullptr);
+  if (resolved == nullptr) return std::string(systemPath);
+  std::string linked = SystemPath(resolved);
+  std::free(resolved);
+  return linked;
 }
 
 std::optional<FileTime> FileModified(std::string_view systemPath) {
@@ -306,6 +315,22 @@ bool File::Truncate(std::uint64_t size) {
 }
 
 bool File::Sync() { return handle_ >= 0 && ::fsync(handle_) == 0; }
+
+bool File::TakeOwnerOf(std::string_view modelSystemPath) {
+  if (handle_ < 0) return false;
+  struct stat model, own;
+  if (::stat(NativePath(modelSystemPath).c_str(), &model) != 0 || ::fstat(handle_, &own) != 0) {
+    lastError_ = errno;
+    return false;
+  }
+  if (own.st_uid == model.st_uid && own.st_gid == model.st_gid) return true;
+  // Only the superuser gives a file away; an owner may pass it to a group of its own.
+  if (::fchown(handle_, model.st_uid, model.st_gid) != 0) {
+    lastError_ = errno;
+    return false;
+  }
+  return true;
+}
 
 bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
   if (handle_ < 0) return false;

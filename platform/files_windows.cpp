@@ -204,6 +204,27 @@ std::optional<unsigned> FilePermissions(std::string_view systemPath) {
   return static_cast<unsigned>(a & kKeptAttributes);
 }
 
+std::string LinkedFile(std::string_view systemPath) {
+  // The file's own name, as the system gives it for an open handle, is where the links end.
+  HANDLE h = ::CreateFileA(NativePath(systemPath).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string(systemPath);
+  char buffer[MAX_PATH + 16];
+  const DWORD n = ::GetFinalPathNameByHandleA(h, buffer, sizeof buffer,
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  ::CloseHandle(h);
+  if (n == 0 || n >= sizeof buffer) return std::string(systemPath);
+  // The name comes in its long form, "\\?\C:\..." or "\\?\UNC\server\share\...".
+  std::string linked(buffer, n);
+  if (linked.rfind("\\\\?\\UNC\\", 0) == 0) {
+    linked = "\\\\" + linked.substr(8);
+  } else if (linked.rfind("\\\\?\\", 0) == 0) {
+    linked.erase(0, 4);
+  }
+  return linked;
+}
+
 std::optional<FileTime> FileModified(std::string_view systemPath) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExA(NativePath(systemPath).c_str(), GetFileExInfoStandard, &data)) {
@@ -377,6 +398,10 @@ bool File::Truncate(std::uint64_t size) {
 }
 
 bool File::Sync() { return handle_ >= 0 && ::FlushFileBuffers(HandleOf(handle_)) != 0; }
+
+// Windows makes the creator the owner of a new file and gives it the rights its folder passes
+// on; the system's files keep no owner of their own here.
+bool File::TakeOwnerOf(std::string_view) { return handle_ >= 0; }
 
 bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
   if (handle_ < 0) return false;

@@ -15,7 +15,9 @@ std::string ProgramFileWithExtension(std::string_view extension);
 // character after the key on. Empty when there is none or the settings file cannot be read.
 std::string INIDAT(std::string_view section, std::string_view key);
 // Replaces the value of every line of `section` that begins with `key` and rewrites the file;
-// nothing is added when the key or the section is missing. Returns an empty text.
+// nothing is added when the key or the section is missing. A file that cannot be read or that the
+// running user may not write stays as it is; a link's file is rewritten, the link stays. Returns
+// an empty text.
 std::string INIDAT(std::string_view section, std::string_view key, std::string_view value);
 
 // The same two operations on a settings file of another name (the installation defaults use the

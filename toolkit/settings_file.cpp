@@ -5,8 +5,13 @@
 // separator, whatever it is. Section and key names are compared as stored.
 //
 // A rewrite never loses the file: nothing is written when the file cannot be read, and the new
-// text goes to a fresh file in the same folder, with the old file's access rights, that replaces
-// the old one in one step. Only where that replace is impossible is the old file written in place.
+// text goes to a fresh file in the same folder, with the old file's owner, group and access
+// rights, that replaces the old one in one step. Only where that replace is impossible (or the
+// fresh file cannot take the old one's owner) is the old file written in place.
+//
+// A rewrite leaves alone a file that the running user may not write: the fresh file would be the
+// user's own and free of the rights that keep the old one from being written. A linked settings
+// file is rewritten where the link leads, so that the link keeps naming it.
 #include <string>
 #include <vector>
 
@@ -69,7 +74,7 @@ bool WriteReplacing(std::string_view file, const std::string& text) {
       return false;
     }
   }
-  const bool written = out.Write(text) && out.Sync();
+  const bool written = out.TakeOwnerOf(file) && out.Write(text) && out.Sync();
   out.Close();
   if (written && platform::ReplaceFile(temp, file)) return true;
   platform::DeleteFile(temp);
@@ -106,8 +111,13 @@ std::string ReadSettingsKey(std::string_view file, std::string_view section, std
   return std::string();
 }
 
-void RewriteSettingsKey(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+void RewriteSettingsKey(std::string_view settingsFile, std::string_view section,
+                        std::string_view key, std::string_view value) {
+  const std::string file = platform::LinkedFile(settingsFile);
+  {
+    platform::File writable;
+    if (!writable.Open(file, platform::OpenMode::kReadWrite)) return;
+  }  // closed again: an open handle would stand in the way of the replace on Windows
   auto text = platform::ReadWholeFile(file);
   if (!text) return;
   SectionWalk walk(section);

@@ -126,3 +126,17 @@ def test_outlook_road_alerts_and_logs_email_error(build, wine, data_root):
         assert "ZEL Daten wurden exportiert!" in screen
         assert windows.log_events() == ["START", "EXPORT %s - %s" % (VON, BIS), "EMAIL ERROR",
                                         "ENDE"]
+
+
+def test_a_linked_settings_file_is_rewritten_where_the_link_leads(build, wine, data_root):
+    today = datetime.date.today()
+    with winbuild.WindowsInstallation(build, data_root=data_root) as windows:
+        os.mkdir(windows.path("shared"))
+        os.rename(windows.path("zel.ini"), windows.path(os.path.join("shared", "zel.ini")))
+        os.symlink(os.path.join("shared", "zel.ini"), windows.path("zel.ini"))
+        _, code = export(windows.argv(), windows.folder, wine.env(), "N")
+        assert code == 0
+        assert os.readlink(windows.path("zel.ini")) == os.path.join("shared", "zel.ini")
+        assert ("DATUM=%s\r\n" % today.strftime("%d.%m.%y")).encode() in windows.read("zel.ini")
+        assert not [name for folder in (windows.folder, windows.path("shared"))
+                    for name in os.listdir(folder) if name.endswith(".~in")]
