@@ -88,6 +88,9 @@ class Console {
 
   // Waits without limit for the next event (see namespace key). Shows what was drawn first.
   int WaitEvent();
+  // True once the input has ended for good (no terminal, its input at an end, the console
+  // closed): every wait then gives Esc at once, and nobody is there to answer.
+  bool InputEnded() const { return inputEnded_; }
   // The cell under the mouse pointer at the last mouse event.
   int MouseRow() const { return mouseRow_; }
   int MouseColumn() const { return mouseColumn_; }
@@ -118,6 +121,8 @@ class Console {
     mouseRow_ = row;
     mouseColumn_ = column;
   }
+  // The backend's note that its input has ended (see InputEnded).
+  void EndOfInput() { inputEnded_ = true; }
   void Changed();
 
   Cell cells_[kScreenRows][kScreenColumns];
@@ -130,6 +135,7 @@ class Console {
   CursorShape cursorShape_ = CursorShape::kNormal;
   int batchDepth_ = 0;
   bool dirty_ = false;
+  bool inputEnded_ = false;
 };
 
 // The console in force. Until one is installed it is a terminal console, made on first use.

@@ -449,6 +449,7 @@ class TerminalConsole : public Console {
   // Without a terminal there is no user: every wait ends as the user's Esc would end it. A run
   // that keeps waiting all the same is stopped instead of spinning for ever.
   int NoTerminalEvent() {
+    EndOfInput();
     if (noTerminalEvents_ == 0) {
       std::fputs("zel: kein Terminal, Eingaben gelten als Esc\n", stderr);
     }

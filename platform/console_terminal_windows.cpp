@@ -69,12 +69,13 @@ class WindowsConsole : public Console {
   }
 
   int ReadEvent() override {
-    // Without a console there is nobody to answer: every wait ends as if Esc was pressed.
-    if (!open_) return key::kEsc;
+    // Without a console, or once its input has ended, there is nobody to answer: every wait
+    // ends as if Esc was pressed.
+    if (!open_) return NoInputEvent();
     while (pending_.empty()) {
       INPUT_RECORD record{};
       DWORD read = 0;
-      if (!::ReadConsoleInputA(input_, &record, 1, &read)) return key::kEsc;
+      if (!::ReadConsoleInputA(input_, &record, 1, &read)) return NoInputEvent();
       if (read == 0) continue;
       if (record.EventType == KEY_EVENT) {
         Key(record.Event.KeyEvent);
@@ -91,6 +92,11 @@ class WindowsConsole : public Console {
   }
 
  private:
+  int NoInputEvent() {
+    EndOfInput();
+    return key::kEsc;
+  }
+
   struct Pending {
     int code;
     int row = 0, column = 0;

@@ -64,6 +64,11 @@ Button ShowBox(const RuntimeError& error) {
     }
     console.EndBatch();
     const int event = console.WaitEvent();
+    if (console.InputEnded()) {
+      // Nobody is left to answer: the run ends with its report rather than waiting for ever.
+      selected = 0;  // Quit
+      break;
+    }
     bool choose = false;
     if (event == key::kEnter) choose = true;
     if (event == key::kLeft || event == key::kShiftTab) {

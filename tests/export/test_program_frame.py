@@ -62,3 +62,17 @@ def test_a_left_over_work_table_is_deleted_at_the_end():
             assert term.wait_exit() == 0
         assert not os.path.exists(inst.path("zel_um.dbf"))
         assert not os.path.exists(inst.path("zel_um.ntx"))
+
+
+def test_a_runtime_error_without_a_terminal_quits_with_the_error_report():
+    with Installation() as inst:
+        root = inst.generate_data()
+        inst.write_settings("Muster Handel GmbH", {})
+        index = os.path.join(root, "INDEX")
+        os.remove(os.path.join(index, [n for n in os.listdir(index)
+                                       if n.lower() == "ap1001.ntx"][0]))
+        run = subprocess.run([inst.program], cwd=inst.folder, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=60)
+        assert run.returncode == 1, run.stderr
+        assert b"AP1001" in inst.read("error.log").upper()
+        assert inst.log_events() == ["START"]

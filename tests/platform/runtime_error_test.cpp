@@ -78,6 +78,21 @@ TEST_F(RuntimeErrorBoxTest, QuitWritesTheErrorReportAndEndsWithCodeOne) {
   EXPECT_NE(report.find("open table"), std::string::npos);
 }
 
+// Without anyone to answer (the terminal gone, the input at its end) the box does not wait: it
+// takes Quit, so the run ends with its report and code 1.
+TEST_F(RuntimeErrorBoxTest, AtTheEndOfTheInputTheBoxQuits) {
+  testing_support::TempFolder folder;
+  EXPECT_EXIT(
+      {
+        if (::chdir(folder.Native().c_str()) != 0) std::exit(3);
+        console->EndInput();
+        platform::RaiseRuntimeError(OpenError(true, true));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(folder.Read("error.log").find("DBFNTX/1001"), std::string::npos);
+}
+
 TEST_F(RuntimeErrorBoxTest, AHandlerTakesThePlaceOfTheBox) {
   int calls = 0;
   platform::SetRuntimeErrorHandler([&](const RuntimeError& e) {

@@ -1,5 +1,6 @@
 """zel.exe of the Windows build in a pseudo-terminal under Wine: the start without a settings
-file, the run without data, the screen the Win32 console shows."""
+file, the run without data, the screen the Win32 console shows, a runtime error without console
+input."""
 
 import os
 import subprocess
@@ -7,6 +8,7 @@ import subprocess
 import pytest
 
 import winbuild
+from zelinstall import Installation, ZELDEMO
 from zelterm import Terminal
 
 
@@ -44,6 +46,22 @@ def test_without_data_the_console_shows_the_screen_and_daten_nicht_gefunden(buil
         assert b"DATUM=01.11.26\r\n" in inst.read("zel.ini")
         names = set(os.listdir(inst.folder))
         assert "zel.log" in names and "zel_um.dbf" not in names
+
+
+@pytest.mark.skipif(not os.path.exists(ZELDEMO), reason="data generator not built")
+def test_a_runtime_error_without_console_input_quits_with_the_error_report(build, wine):
+    with Installation(settings=False) as maker:
+        root = maker.generate_data()
+        index = os.path.join(root, "INDEX")
+        os.remove(os.path.join(index, [n for n in os.listdir(index)
+                                       if n.lower() == "ap1001.ntx"][0]))
+        with winbuild.WindowsInstallation(build, data_root=root) as inst:
+            run = subprocess.run(inst.argv(60), cwd=inst.folder, env=wine.env(),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT)
+            assert run.returncode == 1, run.stdout[-2000:]
+            assert b"AP1001" in inst.read("error.log").upper()
+            assert inst.log_events() == ["START"]
 
 
 def test_esc_closes_the_alert_as_well(build, wine):
