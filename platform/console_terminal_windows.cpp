@@ -10,6 +10,10 @@
 // character (code page 850 as input code page), a key without one its code by the virtual key,
 // and with ENABLE_MOUSE_INPUT (quick edit off through ENABLE_EXTENDED_FLAGS) the console reports
 // pointer moves by cell, presses, releases and double clicks.
+//
+// The console is given back on every way out the program can see: Shutdown, and the console's
+// control events (Ctrl-C, Ctrl-Break, the window closed, logoff, shutdown), after which the
+// event's own handling ends the process as before.
 #include <windows.h>
 
 #include <algorithm>
@@ -24,6 +28,37 @@ namespace {
 constexpr DWORD kNormalCursorSize = 15;
 constexpr DWORD kInsertCursorSize = 50;
 
+// What it takes to give the console back. The control handler runs on a thread of its own while
+// the program draws or waits, so these live outside the console object, and the lock lets only
+// one of the handler and Shutdown give the console back.
+struct ConsoleRestore {
+  SRWLOCK lock = SRWLOCK_INIT;
+  bool armed = false;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE original = INVALID_HANDLE_VALUE;
+  DWORD inputMode = 0;
+  UINT outputCp = 0, inputCp = 0;
+};
+ConsoleRestore consoleRestore;
+
+// The user's buffer, input mode and code pages, once.
+void GiveConsoleBack() {
+  ::AcquireSRWLockExclusive(&consoleRestore.lock);
+  if (consoleRestore.armed) {
+    consoleRestore.armed = false;
+    ::SetConsoleActiveScreenBuffer(consoleRestore.original);
+    ::SetConsoleMode(consoleRestore.input, consoleRestore.inputMode);
+    if (consoleRestore.outputCp != 0) ::SetConsoleOutputCP(consoleRestore.outputCp);
+    if (consoleRestore.inputCp != 0) ::SetConsoleCP(consoleRestore.inputCp);
+  }
+  ::ReleaseSRWLockExclusive(&consoleRestore.lock);
+}
+
+BOOL WINAPI GiveConsoleBackOnControlEvent(DWORD) {
+  GiveConsoleBack();
+  return FALSE;  // the next handler, in the end the system's: the process ends
+}
+
 class WindowsConsole : public Console {
  public:
   WindowsConsole() { Open(); }
@@ -32,10 +67,8 @@ class WindowsConsole : public Console {
   void Shutdown() override {
     if (!open_) return;
     open_ = false;
-    ::SetConsoleActiveScreenBuffer(original_);
-    ::SetConsoleMode(input_, originalInputMode_);
-    if (originalOutputCp_ != 0) ::SetConsoleOutputCP(originalOutputCp_);
-    if (originalInputCp_ != 0) ::SetConsoleCP(originalInputCp_);
+    GiveConsoleBack();
+    ::SetConsoleCtrlHandler(GiveConsoleBackOnControlEvent, FALSE);
     ::CloseHandle(screen_);
     ::CloseHandle(original_);
     ::CloseHandle(input_);
@@ -123,8 +156,15 @@ class WindowsConsole : public Console {
       input_ = original_ = INVALID_HANDLE_VALUE;
       return;
     }
-    originalOutputCp_ = ::GetConsoleOutputCP();
-    originalInputCp_ = ::GetConsoleCP();
+    ::AcquireSRWLockExclusive(&consoleRestore.lock);
+    consoleRestore.input = input_;
+    consoleRestore.original = original_;
+    consoleRestore.inputMode = originalInputMode_;
+    consoleRestore.outputCp = ::GetConsoleOutputCP();
+    consoleRestore.inputCp = ::GetConsoleCP();
+    consoleRestore.armed = true;
+    ::ReleaseSRWLockExclusive(&consoleRestore.lock);
+    ::SetConsoleCtrlHandler(GiveConsoleBackOnControlEvent, TRUE);
     ::SetConsoleOutputCP(850);
     ::SetConsoleCP(850);
     SizeScreen();
@@ -211,7 +251,6 @@ class WindowsConsole : public Console {
   HANDLE original_ = INVALID_HANDLE_VALUE;
   HANDLE screen_ = INVALID_HANDLE_VALUE;
   DWORD originalInputMode_ = 0;
-  UINT originalOutputCp_ = 0, originalInputCp_ = 0;
   bool wasLeft_ = false, wasRight_ = false;
   std::deque<Pending> pending_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/windows/support/child_process.h"
 
 namespace platform {
 namespace {
@@ -168,6 +169,47 @@ TEST_F(WindowsConsole, TheAlertIsAnsweredByKeyAndRestoresTheScreen) {
   Feed({KeyDown('O', 'o')});
   EXPECT_TRUE(console_->Alert("ERROR! Outlook not avialable."));
   EXPECT_EQ(console_->SaveScreen(), before);
+}
+
+// This test program's own console stays as it is through the events it sends to the program.
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
+// Ctrl-C ends a program that has taken the console; those who share the console get it back with
+// its code pages and input mode as before. Ctrl-Break and the closing of the window take the same
+// way through the console's control handler; Wine sends neither to a program.
+TEST_F(WindowsConsole, CtrlCEndsTheProgramWithTheConsoleGivenBack) {
+  console_->Shutdown();
+  console_.reset();
+  const UINT outputCp = ::GetConsoleOutputCP(), inputCp = ::GetConsoleCP();
+  DWORD mode = 0;
+  ASSERT_TRUE(::GetConsoleMode(input_, &mode));
+  // Code pages other than the program's, so that a change shows.
+  ASSERT_TRUE(::SetConsoleOutputCP(437));
+  ASSERT_TRUE(::SetConsoleCP(437));
+  const DWORD lineMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+  ASSERT_TRUE(::SetConsoleMode(input_, lineMode));
+  ASSERT_TRUE(::SetConsoleCtrlHandler(KeepRunning, TRUE));
+  {
+    testing_support::ChildProcess program("--wait-on-console");
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(program.ReadLine(), "READY");
+    EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+    DWORD during = 0;
+    ASSERT_TRUE(::GetConsoleMode(input_, &during));
+    EXPECT_TRUE(during & ENABLE_MOUSE_INPUT);
+    ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_EQ(program.ReadLine(), "");  // ended by the event, not by the end of its input
+    program.Wait();
+  }
+  EXPECT_EQ(::GetConsoleOutputCP(), 437u);
+  EXPECT_EQ(::GetConsoleCP(), 437u);
+  DWORD after = 0;
+  ASSERT_TRUE(::GetConsoleMode(input_, &after));
+  EXPECT_EQ(after & ~ENABLE_EXTENDED_FLAGS, lineMode);
+  ::SetConsoleCtrlHandler(KeepRunning, FALSE);
+  ::SetConsoleMode(input_, mode);
+  ::SetConsoleOutputCP(outputCp);
+  ::SetConsoleCP(inputCp);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Windows test program. Besides running the tests it plays the second program of the lock
 // tests: started again with --hold-lock it holds a byte-range lock until its input ends, with
 // --try-lock it reports whether it could get one, with --hold-record it holds a table's record
-// lock through the table engine.
+// lock through the table engine. With --wait-on-console it is a program that has taken the
+// console and waits for input until something ends it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/table_engine.h"
 
@@ -48,9 +50,22 @@ int TableLockMode(const char* table, const char* record) {
   return 0;
 }
 
+// The console taken as the program takes it, then waits for events until something ends the
+// process; should the console's input end first, it says so.
+int WaitOnConsoleMode() {
+  auto console = platform::MakeTerminalConsole();
+  console->Write(0, 0, "WAITING");
+  std::printf("READY\n");
+  std::fflush(stdout);
+  while (!console->InputEnded()) console->WaitEvent();
+  std::printf("INPUT ENDED\n");
+  return 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--wait-on-console") == 0) return WaitOnConsoleMode();
   if (argc == 5 && (std::strcmp(argv[1], "--hold-lock") == 0 ||
                     std::strcmp(argv[1], "--try-lock") == 0)) {
     return LockMode(std::strcmp(argv[1], "--hold-lock") == 0, argv[2], argv[3], argv[4]);
