@@ -125,7 +125,9 @@ std::string MXSMTP::MessageText() {
     AddLine(&text, "From: " + cEmail);
     AddLine(&text, "Reply-To: " + cEmail);
   } else {
-    const std::string name = DisplayName(cFrom);
+    // An encoded word must be followed by white space (RFC 2047 section 5), so an encoded name
+    // stands one blank apart from its address; a plain or quoted name keeps its place against it.
+    const std::string name = DisplayName(cFrom) + (IsAsciiText(cFrom) ? "" : " ");
     AddLine(&text, "From: " + name + cEmail);
     AddLine(&text, "Reply-To: " + name + cEmail);
   }

@@ -115,6 +115,32 @@ TEST_F(MxsmtpTest, DisplayNameThatIsTheAddressShowsItOnce) {
             std::string::npos);
 }
 
+struct SenderCase {
+  std::string name, mailbox;
+};
+
+class SenderLines : public MxsmtpTest, public ::testing::WithParamInterface<SenderCase> {};
+
+TEST_P(SenderLines, FromAndReplyToNameTheSenderAlike) {
+  smtp_.SetFrom(GetParam().name, "Daten@Firma.example");
+  smtp_.AddTo("", "a@b.example");
+  const std::string text = smtp_.MessageText();
+  EXPECT_NE(text.find("\r\nFrom: " + GetParam().mailbox + "\r\nReply-To: " + GetParam().mailbox +
+                      "\r\n"),
+            std::string::npos)
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderLines,
+    ::testing::Values(
+        SenderCase{"Firma GmbH", "Firma GmbH<daten@firma.example>"},
+        SenderCase{"M\x81ller", "Mueller<daten@firma.example>"},
+        SenderCase{"Meier, Schulz", "\"Meier, Schulz\"<daten@firma.example>"},
+        // An encoded word stands apart from the address.
+        SenderCase{"Caf\x82 Zentral", "=?utf-8?B?Q2Fmw6kgWmVudHJhbA==?= <daten@firma.example>"},
+        SenderCase{"", "<daten@firma.example>"}));
+
 struct KindCase {
   std::string name, contentType;
 };

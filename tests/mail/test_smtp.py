@@ -115,6 +115,28 @@ def test_umlauts_in_body_and_subject_arrive_as_utf8(probe, smtp_server):
     assert message.get_content() == body.decode("cp850") + "\r\n"
 
 
+@pytest.mark.parametrize("company", [
+    b"Caf\x82 Zentral",
+    # Long enough for two encoded words on a folded line.
+    b"Caf\x82 Zentral am Marktplatz, Gro\xe1handel f\x81r Feinkost und Getr\x84nke",
+])
+def test_encoded_sender_name_stands_apart_from_the_address(probe, smtp_server, company):
+    send_mail(probe, smtp_server, "--from", company, "x@y.example", "--to", "", "z@y.example")
+    envelope = smtp_server.handler_state.envelopes[0]
+    assert re.search(rb"\r\nFrom: =\?utf-8\?B\?[^<]*\?= <x@y\.example>\r\n",
+                     envelope.original_content)
+    assert re.search(rb"\r\nReply-To: =\?utf-8\?B\?[^<]*\?= <x@y\.example>\r\n",
+                     envelope.original_content)
+    message = parse(envelope)
+    shown = company.decode("cp850").replace("\u00df", "ss").replace("\u00fc", "ue").replace(
+        "\u00e4", "ae")
+    for field in ("From", "Reply-To"):
+        assert message[field].defects == ()
+        # Python's address parser keeps a blank between two encoded words that RFC 2047 drops.
+        assert " ".join(message[field].addresses[0].display_name.split()) == shown
+        assert message[field].addresses[0].addr_spec == "x@y.example"
+
+
 def test_helo_for_login_type_zero_without_account(probe, smtp_server):
     result = send_mail(probe, smtp_server, "--from", "", "a@b.example", "--to", "", "c@d.example",
                        login_type=0, user=None, code=None)
