@@ -157,7 +157,9 @@ std::string MXSMTP::MessageText() {
   AddLine(&text, "");
   AddLine(&text, "--" + std::string(kBoundary));
   AddBodyPart(&text, cData);
-  for (const std::string& file : aAttach) {
+  for (std::size_t part = 0; part < aAttach.size(); ++part) {
+    const std::string& file = aAttach[part];
+    const bool anotherPartFollows = part + 1 < aAttach.size();
     const std::string shown = FILENAME(file);
     const std::string_view type = ContentTypeOf(file);
     text += "\r\n";
@@ -172,6 +174,11 @@ std::string MXSMTP::MessageText() {
       AddLine(&text, "\tfilename=\"" + shown + "\"");
       AddLine(&text, "");
       AppendContent(&text, QuotedPrintable(File2Str(file, false)));
+      // Of the two line ends before the next part's boundary only the second belongs to the
+      // boundary (RFC 2046 section 5.1.1); the first would end the file with one line end more
+      // than it has. A closing "=" makes it a soft line break. Before the closing boundary
+      // there is one line end only, and it is the boundary's.
+      if (anotherPartFollows) text += "=";
     } else {
       AddLine(&text, "Content-Transfer-Encoding: base64");
       AddLine(&text, "Content-Disposition: attachment;");

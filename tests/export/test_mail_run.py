@@ -72,6 +72,39 @@ def test_the_export_goes_by_mail():
         server.stop()
 
 
+def test_without_the_archive_the_three_text_files_arrive_as_written():
+    host = "127.0.1.8"
+    inbox = Inbox()
+    server = Controller(inbox, hostname=host, port=25)
+    server.start()
+    try:
+        with Installation() as inst:
+            inst.generate_data()
+            inst.write_settings("Muster Handel GmbH", {
+                "SMTP": host, "FROM": "zel@muster.example", "MAIL": "intake@research.example",
+                "TYPE": "3"})
+            with Terminal([inst.program], cwd=inst.folder, timeout=30) as term:
+                term.wait_for_text("Datum :")
+                term.key("enter")
+                term.key("enter")
+                term.wait_for_text("Daten als Email an ZEL senden?", timeout=60)
+                os.remove(inst.path(today_archive()))
+                term.type("j")
+                term.wait_for_text("Email an ZEL wurden gesendet!", timeout=60)
+                term.key("enter")
+                assert term.wait_exit() == 0
+            (envelope,) = inbox.envelopes
+            msg = email.message_from_bytes(envelope.content, policy=email.policy.default)
+            parts = [p for p in msg.walk() if p.get_filename()]
+            names = ["zel_info.txt", "zel_wg.txt", "zel_um.txt"]
+            assert [p.get_filename() for p in parts] == names
+            assert not inst.read("zel_info.txt").endswith(b"\r\n")
+            for part, name in zip(parts, names):
+                assert part.get_payload(decode=True) == inst.read(name), name
+    finally:
+        server.stop()
+
+
 def faked(moment, program):
     """The program's command line with its clock starting at `moment` (local time)."""
     return [shutil.which("faketime") or "faketime", "-f", "@" + moment, program]

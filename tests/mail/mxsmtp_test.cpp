@@ -191,6 +191,23 @@ TEST_F(MxsmtpTest, AttachmentPartsAndTheirSpacing) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST_F(MxsmtpTest, TextPartBeforeAnotherPartEndsInASoftLineBreak) {
+  folder_.Write("a.txt", "A");
+  folder_.Write("b.txt", "B\r\n");
+  folder_.Write("c.txt", "C");
+  smtp_.AddTo("", "a@b.example");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) smtp_.AddAttach(Path(name));
+  const std::string text = smtp_.MessageText();
+  const auto content = [&](const std::string& name) {
+    const std::string head = "\tfilename=\"" + name + "\"\r\n\r\n";
+    const std::size_t start = text.find(head) + head.size();
+    return text.substr(start, text.find("--NextPart", start) - start);
+  };
+  EXPECT_EQ(content("a.txt"), "A=\r\n\r\n");
+  EXPECT_EQ(content("b.txt"), "B\r\n=\r\n\r\n");
+  EXPECT_EQ(content("c.txt"), "C\r\n");
+}
+
 TEST_F(MxsmtpTest, FileContentPlainAndInBase64Lines) {
   folder_.Write("57.bin", std::string(57, 'a'));
   folder_.Write("58.bin", std::string(58, 'a'));

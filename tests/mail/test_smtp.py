@@ -90,6 +90,36 @@ def test_export_mail_with_archive_and_text_file(probe, smtp_server):
     assert textfile.get_payload(decode=True) == TEXT_FILE
 
 
+# Text files as the export writes them (ZEL_INFO.TXT has no line end after its last line) and
+# the odd cases around the end of a file.
+TEXT_ENDINGS = {
+    "zel_info.txt": b"Firma: Muster\r\nZeitraum: 01.08.04 - 31.08.04\r\nArtikel: 3",
+    "zel_wg.txt": b"100 Obst\r\n200 Gemuese\r\n",
+    "blank.txt": b"endet mit Blank ",
+    "leer.txt": b"",
+    "nur_zeilenende.txt": b"\r\n",
+    "gleich.txt": b"x=",
+}
+
+
+@pytest.mark.parametrize("order", [
+    ["zel_info.txt", "zel_wg.txt", "blank.txt", "leer.txt", "nur_zeilenende.txt", "gleich.txt"],
+    ["gleich.txt", "nur_zeilenende.txt", "leer.txt", "blank.txt", "zel_wg.txt", "zel_info.txt"],
+])
+def test_each_text_attachment_decodes_to_its_file(probe, smtp_server, order):
+    args = []
+    for name in order:
+        (probe.folder / name).write_bytes(TEXT_ENDINGS[name])
+        args += ["--attach", probe.folder / name]
+    send_mail(probe, smtp_server, "--from", "", "a@b.example", "--to", "", "c@d.example", *args)
+    message = parse(smtp_server.handler_state.envelopes[0])
+    parts = [p for p in message.walk() if p.get_filename()]
+    assert [p.get_filename() for p in parts] == order
+    for part in parts:
+        assert part.defects == []
+        assert part.get_payload(decode=True) == TEXT_ENDINGS[part.get_filename()]
+
+
 def test_message_without_attachments_is_one_text_part(probe, smtp_server):
     send_mail(probe, smtp_server, "--from", b"", "a@b.example", "--to", "", "c@d.example",
               "--to", "", "e@f.example", "--to", "", "g@h.example")
