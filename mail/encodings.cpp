@@ -33,17 +33,19 @@ int DecodeValue(unsigned char c) {
   return -1;
 }
 
-// Reads the whole of an open file in blocks; `consume` sees each block.
+// Reads the whole of an open file in blocks; `consume` sees each block. False when a read
+// failed before the end of the file.
 template <typename Consume>
-void ReadAll(platform::File& in, Consume consume) {
+bool ReadAll(platform::File& in, Consume consume) {
   unsigned char block[4096];
   long long n;
   while ((n = in.Read(block, sizeof block)) > 0) consume(block, static_cast<std::size_t>(n));
+  return n == 0;
 }
 
 // Base64 of the input in lines of `lineLength` characters, each line ending CR LF, the last one
-// too; an empty input writes nothing.
-void b64_encode_stream(platform::File& in, platform::File& out, std::size_t lineLength) {
+// too; an empty input writes nothing. False when a read or a write failed.
+bool b64_encode_stream(platform::File& in, platform::File& out, std::size_t lineLength) {
   const std::size_t groupsPerLine = lineLength / 4 == 0 ? 1 : lineLength / 4;
   std::string pending;  // bytes not yet encoded (fewer than three)
   std::string text;
@@ -55,7 +57,8 @@ void b64_encode_stream(platform::File& in, platform::File& out, std::size_t line
       groupsOnLine = 0;
     }
   };
-  ReadAll(in, [&](const unsigned char* block, std::size_t n) {
+  bool written = true;
+  const bool read = ReadAll(in, [&](const unsigned char* block, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       pending += static_cast<char>(block[i]);
       if (pending.size() == 3) {
@@ -63,12 +66,13 @@ void b64_encode_stream(platform::File& in, platform::File& out, std::size_t line
         pending.clear();
       }
     }
-    out.Write(text);
+    written = out.Write(text) && written;
     text.clear();
   });
   if (!pending.empty()) emit(reinterpret_cast<const unsigned char*>(pending.data()), pending.size());
   if (groupsOnLine > 0) text += "\r\n";
-  out.Write(text);
+  written = out.Write(text) && written;
+  return read && written;
 }
 
 void b64_decode_stream(platform::File& in, platform::File& out) {
@@ -157,7 +161,11 @@ std::uint32_t crc32_text(std::string_view text) {
 
 void ENCODE64(std::string_view source, std::string_view target) {
   FileToFile(source, target,
-             [](platform::File& in, platform::File& out) { b64_encode_stream(in, out, 76); });
+             [](platform::File& in, platform::File& out) { EncodeBase64Lines(in, out); });
+}
+
+bool EncodeBase64Lines(platform::File& source, platform::File& target) {
+  return b64_encode_stream(source, target, 76);
 }
 
 void b64_decode_files(std::string_view source, std::string_view target) {

@@ -10,6 +10,10 @@
 
 #include "platform/date.h"
 
+namespace platform {
+class File;
+}
+
 namespace mail {
 
 // Writes the base64 text of the source file into the target file (created or emptied), in lines
@@ -17,6 +21,10 @@ namespace mail {
 // target. Both files are raw bytes. When the source cannot be opened the target stays empty;
 // when the target cannot be created nothing is written. There is no result.
 void ENCODE64(std::string_view source, std::string_view target);
+// ENCODE64 on files the caller has opened: the base64 lines of the source from its current
+// position on, written into the target. True when the source was read to its end and every line
+// was written.
+bool EncodeBase64Lines(platform::File& source, platform::File& target);
 // Base64 of the text's first n bytes (zero bytes included) as one line; empty for n <= 0. An n
 // beyond the text's length counts as the length.
 std::string MY_BASE64(std::string_view text, long long n);

@@ -38,9 +38,10 @@ class MXSMTP {
   // false for any other type. True at once when cUser and cCode are both empty. The trace shows
   // the mask in place of the credentials.
   bool Login();
-  // Names the envelope (MAIL FROM, RCPT TO for each recipient and blind copy), composes and
-  // transmits the message after DATA. True when every step was sent and accepted; false at the
-  // first failure, and false without a word sent when there is no recipient or no subject.
+  // Names the envelope (MAIL FROM, RCPT TO for each recipient and blind copy), reads every
+  // attachment, and composes and transmits the message after DATA. True when every step was
+  // sent and accepted; false at the first failure, false before DATA when an attachment cannot
+  // be read or encoded, and false without a word sent when there is no recipient or no subject.
   bool Send();
   // Reads one reply (RFC 5321 section 4.2: up to the line whose fourth character is not "-") and
   // keeps its first line in cReturn. True only when every line carries a code of the class
@@ -73,10 +74,16 @@ class MXSMTP {
   std::string Date2Str();
   // The file's bytes, or with `encode` its base64 lines (76 characters, each ending CR LF), made
   // through the temporary file "__tmp.$$$" in the program's folder. Empty when the file cannot be
-  // read. The temporary file is deleted on every call, also one left from an earlier run.
+  // read or encoded. The temporary file is deleted on every call, also one left from an earlier
+  // run.
   std::string File2Str(std::string_view file, bool encode);
+  // As File2Str, but nothing when the file cannot be read or its base64 form cannot be made:
+  // the temporary file must be one that this call created (a file of that name is deleted
+  // first; when it cannot be, the form cannot be made) and every byte must be read and written.
+  std::optional<std::string> AttachmentContent(std::string_view file, bool encode);
   // The message text as Send transmits it before the transparency rule and the end line, for the
-  // current local time, with the attachment files read now.
+  // current local time, with the attachment files read now (one that cannot be read gives an
+  // empty part).
   std::string MessageText();
 
   // "<", the address lower-cased and trimmed, ">".
@@ -103,6 +110,11 @@ class MXSMTP {
   // Sends one command line (CR LF added); false when there is no socket or the send failed.
   bool SendLine(std::string_view line);
   std::string DateLine(const platform::LocalTime& now) const;
+  // The content of each attachment in the order added, each as AttachmentContent gives it for
+  // the attachment's kind.
+  std::vector<std::optional<std::string>> AttachmentContents();
+  // The message text with these contents of the attachments, one for each in the order added.
+  std::string MessageText(const std::vector<std::string>& contents);
 };
 
 }  // namespace mail

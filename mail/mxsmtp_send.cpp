@@ -1,5 +1,8 @@
 // MXSMTP's message: the envelope, the RFC 5322 header and the MIME body with the attachments.
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "mail/encodings.h"
 #include "mail/mime_text.h"
@@ -36,6 +39,21 @@ constexpr AttachmentKind kKinds[] = {
     {"ZIP", "application/x-zip-compressed;"}, {"BMP", "image/x-MS-bmp;"},
     {"GIF", "image/GIF;"}, {"JPG", "image/JPG;"}, {"TXT", "text/plain;"},
 };
+
+// Text parts carry the file's bytes (quoted-printable); every other kind is base64.
+bool IsTextKind(std::string_view contentType) { return contentType == "text/plain;"; }
+
+// The bytes from the file's current position to its end; nothing when a read fails.
+std::optional<std::string> ReadToEnd(platform::File& file) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const long long n = file.Read(block, sizeof block);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+}
 
 std::string_view ContentTypeOf(std::string_view name) {
   const std::string upper = platform::Upper(name.size() < 3 ? name : name.substr(name.size() - 3));
@@ -87,37 +105,51 @@ std::string MXSMTP::DateLine(const platform::LocalTime& now) const {
 std::string MXSMTP::Date2Str() { return DateLine(platform::Now()); }
 
 std::string MXSMTP::File2Str(std::string_view file, bool encode) {
+  return AttachmentContent(file, encode).value_or(std::string());
+}
+
+std::optional<std::string> MXSMTP::AttachmentContent(std::string_view file, bool encode) {
   const std::string temporary = EXEPATH() + "\\__tmp.$$$";
-  std::string source(file);
-  bool readable = true;
-  if (encode) {
-    platform::File probe;
-    readable = probe.Open(file, platform::OpenMode::kRead);
-    probe.Close();
-    if (readable) {
-      ENCODE64(file, temporary);
-      readable = platform::FileExists(temporary, platform::PathBase::kCurrentFolder);
+  std::optional<std::string> content;
+  if (!encode) {
+    content = platform::ReadWholeFile(file);
+  } else {
+    // A file of that name left by an earlier run, or put there by someone else, must never pass
+    // for this file's form: it goes first, the form is written only into a file that this call
+    // creates, and it is read back through the same handle.
+    platform::DeleteFile(temporary);
+    platform::File in;
+    platform::File out;
+    if (in.Open(file, platform::OpenMode::kRead) &&
+        out.Open(temporary, platform::OpenMode::kCreateNew) && EncodeBase64Lines(in, out) &&
+        out.Seek(0) == 0) {
+      content = ReadToEnd(out);
     }
-    source = temporary;
-  }
-  std::string bytes;
-  platform::File in;
-  if (readable && in.Open(source, platform::OpenMode::kRead)) {
-    const long long size = in.Size();
-    if (size > 0) {
-      bytes.resize(static_cast<std::size_t>(size));
-      const long long got = in.Read(bytes.data(), bytes.size());
-      bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    }
-    in.Close();
   }
   if (platform::FileExists(temporary, platform::PathBase::kCurrentFolder)) {
     platform::DeleteFile(temporary);
   }
-  return bytes;
+  return content;
+}
+
+std::vector<std::optional<std::string>> MXSMTP::AttachmentContents() {
+  std::vector<std::optional<std::string>> contents;
+  contents.reserve(aAttach.size());
+  for (const std::string& file : aAttach) {
+    contents.push_back(AttachmentContent(file, !IsTextKind(ContentTypeOf(file))));
+  }
+  return contents;
 }
 
 std::string MXSMTP::MessageText() {
+  std::vector<std::string> contents;
+  for (std::optional<std::string>& content : AttachmentContents()) {
+    contents.push_back(std::move(content).value_or(std::string()));
+  }
+  return MessageText(contents);
+}
+
+std::string MXSMTP::MessageText(const std::vector<std::string>& contents) {
   const platform::LocalTime now = platform::Now();
   std::string text;
   AddLine(&text, DateLine(now));
@@ -166,14 +198,14 @@ std::string MXSMTP::MessageText() {
     AddLine(&text, "--" + std::string(kBoundary));
     AddLine(&text, "Content-Type: " + std::string(type));
     AddLine(&text, "\tname=\"" + shown + "\"");
-    if (type == "text/plain;") {
+    if (IsTextKind(type)) {
       // Quoted-printable, so that the receiver gets the file's bytes exactly: trailing blanks,
       // code-page-850 letters and an "=" followed by hex digits included.
       AddLine(&text, "Content-Transfer-Encoding: quoted-printable");
       AddLine(&text, "Content-Disposition: inline;");
       AddLine(&text, "\tfilename=\"" + shown + "\"");
       AddLine(&text, "");
-      AppendContent(&text, QuotedPrintable(File2Str(file, false)));
+      AppendContent(&text, QuotedPrintable(contents[part]));
       // Of the two line ends before the next part's boundary only the second belongs to the
       // boundary (RFC 2046 section 5.1.1); the first would end the file with one line end more
       // than it has. A closing "=" makes it a soft line break. Before the closing boundary
@@ -185,7 +217,7 @@ std::string MXSMTP::MessageText() {
       AddLine(&text, "\tfilename=\"" + shown + "\"");
       AddLine(&text, "Content-Transfer-Encoding: base64");
       AddLine(&text, "");
-      AppendContent(&text, File2Str(file, true));
+      AppendContent(&text, contents[part]);
     }
     text += "\r\n";
   }
@@ -205,9 +237,17 @@ bool MXSMTP::Send() {
     Trace("SEND RCPT BCC:" + bc.second);
     if (!SendLine("RCPT TO:" + bc.second) || !RetOk(2)) return false;
   }
+  // Every attachment is read before DATA: a message that would go out with a part missing, or
+  // with something else in its place, is not sent at all.
+  std::vector<std::string> contents;
+  contents.reserve(aAttach.size());
+  for (std::optional<std::string>& content : AttachmentContents()) {
+    if (!content) return false;
+    contents.push_back(std::move(*content));
+  }
   Trace("SEND DATA");
   if (!SendLine("DATA") || !RetOk(3)) return false;
-  std::string data = DotStuffed(MessageText());
+  std::string data = DotStuffed(MessageText(contents));
   data += ".\r\n";
   return oSocket->SendString(data) && RetOk(2);
 }

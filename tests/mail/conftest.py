@@ -76,11 +76,14 @@ class Probe:
         self.folder = Path(folder)
         self.program = self.folder / "ZEL.EXE"
 
-    def run(self, mode, *args, timeout=30):
+    def run(self, mode, *args, timeout=30, **popen):
+        """Runs one mailprobe; `popen` goes to subprocess.run (user= and group= to run it as
+        another user)."""
         cmd = [str(MAILPROBE), "--program", str(self.program), mode]
         cmd += [a if isinstance(a, bytes) else str(a) for a in args]
         started = time.monotonic()
-        done = subprocess.run(cmd, capture_output=True, timeout=timeout, cwd=self.folder)
+        done = subprocess.run(cmd, capture_output=True, timeout=timeout, cwd=self.folder,
+                              **popen)
         self.elapsed = time.monotonic() - started
         assert done.returncode == 0, done.stderr
         return ProbeResult(done.stdout)

@@ -8,6 +8,7 @@
 
 #include "mail/encodings.h"
 #include "platform/date.h"
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "tests/support/temp_folder.h"
 
@@ -228,6 +229,30 @@ TEST_F(MxsmtpTest, LeftOverTemporaryFileGoesWithTheNextCall) {
   folder_.Write("a.txt", "x");
   EXPECT_EQ(smtp_.File2Str(Path("a.txt"), false), "x");
   EXPECT_FALSE(folder_.Exists("__tmp.$$$"));
+}
+
+TEST_F(MxsmtpTest, LeftOverTemporaryFileNeverPassesForTheFilesForm) {
+  folder_.Write("__tmp.$$$", "STALE\r\n");
+  folder_.Write("a.zip", "abc");
+  EXPECT_EQ(smtp_.AttachmentContent(Path("a.zip"), true), "YWJj\r\n");
+  EXPECT_FALSE(folder_.Exists("__tmp.$$$"));
+}
+
+TEST_F(MxsmtpTest, ContentThatCannotBeMadeIsNothing) {
+  folder_.Write("a.zip", "abc");
+  folder_.Write("a.txt", "x");
+  EXPECT_EQ(smtp_.AttachmentContent(Path("fehlt.zip"), true), std::nullopt);
+  EXPECT_EQ(smtp_.AttachmentContent(Path("fehlt.txt"), false), std::nullopt);
+  // An empty file is read all the same.
+  folder_.Write("leer.zip", "");
+  EXPECT_EQ(smtp_.AttachmentContent(Path("leer.zip"), true), "");
+  EXPECT_EQ(smtp_.AttachmentContent(Path("leer.zip"), false), "");
+  // A folder in the temporary file's place: no base64 form can be made, while the bytes of a
+  // text file need no temporary file.
+  ASSERT_TRUE(platform::MakeFolder(Path("__tmp.$$$")));
+  EXPECT_EQ(smtp_.AttachmentContent(Path("a.zip"), true), std::nullopt);
+  EXPECT_EQ(smtp_.File2Str(Path("a.zip"), true), "");
+  EXPECT_EQ(smtp_.AttachmentContent(Path("a.txt"), false), "x");
 }
 
 TEST_F(MxsmtpTest, SessionWithoutConnectionFailsQuietly) {

@@ -225,6 +225,24 @@ def test_without_the_archive_the_text_files_go_in_their_order(files, expected):
     assert names == expected
 
 
+def test_an_archive_that_cannot_be_encoded_fails_the_mail_before_data():
+    settings = {"TYPE": "3", "FROM": "zel@muster.example", "MAIL": "intake@research.example"}
+    inst = Installation(settings)
+    try:
+        # A folder in the temporary file's place: the archive's base64 form cannot be made.
+        os.mkdir(os.path.join(inst.folder, "__tmp.$$$"))
+        with Server() as server:
+            with open(os.path.join(inst.folder, "zel.ini"), "ab") as f:
+                f.write(("SMTP=%s\r\n" % server.host).encode())
+            assert not inst.send()
+            assert "DATA" not in server.recorder.commands
+            assert server.recorder.messages == []
+            assert server.recorder.commands[-1] == "QUIT"
+        assert inst.log() == ["MAIL TO intake@research.example", "SMTP SEND ERROR"]
+    finally:
+        inst.close()
+
+
 @pytest.mark.parametrize("test_value,traced", [
     ("TEST", True), ("test", True), ("Testing", True), ("TES", False), (" TEST", False), ("", False),
 ])
