@@ -7,6 +7,10 @@ namespace mail {
 
 // Each send and each one-byte read on a mail client's socket, in milliseconds.
 inline constexpr int kMailSocketTimeoutMs = 10000;
+// Each one-byte read of the reply to the end of a message's data: the ten minutes of RFC 5321
+// section 4.5.3.2.6, since the server may still be taking megabytes of the message that the
+// connection's buffers held when the last send returned.
+inline constexpr int kDataEndReplyTimeoutMs = 10 * 60 * 1000;
 // One reply or status line without its CR LF (RFC 5321 allows 512 with it).
 inline constexpr std::size_t kMaxReplyLineBytes = 1000;
 // The lines of one SMTP reply.

@@ -42,6 +42,8 @@ class MXSMTP {
   // attachment, and composes and transmits the message after DATA. True when every step was
   // sent and accepted; false at the first failure, false before DATA when an attachment cannot
   // be read or encoded, and false without a word sent when there is no recipient or no subject.
+  // The reply to the end of the data is read under the ten minutes of kDataEndReplyTimeoutMs,
+  // every other one under the socket's own limit.
   bool Send();
   // Reads one reply (RFC 5321 section 4.2: up to the line whose fourth character is not "-") and
   // keeps its first line in cReturn. True only when every line carries a code of the class

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mail/encodings.h"
+#include "mail/mail_limits.h"
 #include "mail/mime_text.h"
 #include "mail/mxprg.h"
 #include "mail/mxsmtp.h"
@@ -249,7 +250,12 @@ bool MXSMTP::Send() {
   if (!SendLine("DATA") || !RetOk(3)) return false;
   std::string data = DotStuffed(MessageText(contents));
   data += ".\r\n";
-  return oSocket->SendString(data) && RetOk(2);
+  if (!oSocket->SendString(data)) return false;
+  const int receiveTimeout = oSocket->nReceiveTimeout;
+  oSocket->SetReceiveTimeout(kDataEndReplyTimeoutMs);
+  const bool accepted = RetOk(2);
+  oSocket->SetReceiveTimeout(receiveTimeout);
+  return accepted;
 }
 
 }  // namespace mail

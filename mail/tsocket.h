@@ -36,8 +36,9 @@ bool SOCKETBIND(std::string& handle, std::string_view host, int port);
 // Listens on the bound socket and waits for one connection; writes it, or none, into `accepted`.
 // `handle` is not changed. True iff a connection was accepted.
 bool SOCKETLISTEN(const std::string& handle, int backlog, std::string& accepted);
-// One send of the whole text. A time-out other than -1 is set on the socket first (milliseconds,
-// 0 no limit) and stays there. True unless the send failed.
+// Sends the whole text, part after part as the connection takes it. A time-out other than -1 is
+// set on the socket first (milliseconds, 0 no limit) and stays there; it bounds each wait in
+// which nothing is taken. True only when every byte was handed over.
 bool SOCKETSEND(const std::string& handle, std::string_view data, int timeoutMs = -1);
 // One receive of at most buffer.size() bytes into the first characters of `buffer` (its length
 // and its other characters stay). Time-out as SOCKETSEND. The count received; 0 when the peer
@@ -70,7 +71,8 @@ class TSocket {
   bool Connect(std::string_view host, int port);
   // Closes the held socket; true iff the library closed it. The object holds none afterwards.
   bool Close();
-  // Sends the text with the send limit; true unless the send failed.
+  // Sends the text with the send limit (each wait without progress); true only when every byte
+  // was handed over.
   bool SendString(std::string_view text);
   // Everything received until a read yields nothing (peer closed, limit expired, error).
   std::string ReceiveString();

@@ -51,8 +51,11 @@ SocketId AcceptOnSocket(SocketId socket);
 void SetSocketSendTimeout(SocketId socket, std::uint32_t milliseconds);
 void SetSocketReceiveTimeout(SocketId socket, std::uint32_t milliseconds);
 
-// One send of all `size` bytes; true unless the library reports an error (the count it took is
-// not compared). A send on a connection the peer closed fails; it never ends the program.
+// Hands all `size` bytes to the connection, going on after each part the library took; true
+// only when every byte was taken. The socket's send limit bounds each wait in which nothing is
+// taken, not the whole: a peer that reads slowly gets everything, one that stops reading for
+// the limit fails the send. A send on a connection the peer closed fails; it never ends the
+// program.
 bool SendOnSocket(SocketId socket, const char* data, std::size_t size);
 // One receive of at most `size` bytes into `buffer`: the count received, 0 after an orderly
 // close by the peer, -1 on an error or when the receive limit expired.

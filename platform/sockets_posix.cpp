@@ -164,12 +164,17 @@ void SetSocketReceiveTimeout(SocketId socket, std::uint32_t milliseconds) {
 bool SendOnSocket(SocketId socket, const char* data, std::size_t size) {
   int fd;
   if (!ToDescriptor(socket, &fd)) return false;
-  // A signal handled elsewhere in the program (a terminal resize) is not a failed send.
-  ssize_t n;
+  // A send whose SO_SNDTIMEO expires after some bytes went returns their count, and the next
+  // send starts a fresh limit: so only a limit without any progress fails (EAGAIN). A signal
+  // handled elsewhere in the program (a terminal resize) is not a failed send either.
+  std::size_t sent = 0;
   do {
-    n = ::send(fd, data, size, kSendFlags);
-  } while (n < 0 && errno == EINTR);
-  return n >= 0;
+    const ssize_t n = ::send(fd, data + sent, size - sent, kSendFlags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n == 0 && size > 0)) return false;
+    sent += static_cast<std::size_t>(n);
+  } while (sent < size);
+  return true;
 }
 
 long long ReceiveFromSocket(SocketId socket, char* buffer, std::size_t size) {

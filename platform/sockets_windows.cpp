@@ -1,7 +1,8 @@
 // Windows Sockets 1.1: WSAStartup asks for version 0x0101, names are looked up with
 // gethostbyname and dotted texts converted with inet_addr, and the send and receive limits are
-// SO_SNDTIMEO and SO_RCVTIMEO as a DWORD of milliseconds (0: no limit). A SocketId holds the
-// SOCKET value; Windows hands out small numbers that fit 32 bits, and INVALID_SOCKET is none.
+// SO_SNDTIMEO and SO_RCVTIMEO as a DWORD of milliseconds (0: no limit); a send keeps its limit
+// itself, by the value of SO_SNDTIMEO. A SocketId holds the SOCKET value; Windows hands out
+// small numbers that fit 32 bits, and INVALID_SOCKET is none.
 #include <winsock2.h>
 
 #include <climits>
@@ -40,6 +41,21 @@ void SetLimit(SocketId socket, int option, std::uint32_t milliseconds) {
   if (!ToSocket(socket, &s)) return;
   const DWORD value = milliseconds;
   (void)::setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Waits until the socket can take more bytes or has failed (the next send tells which); false
+// when `milliseconds` pass first. 0 waits without limit.
+bool WaitUntilWritable(SOCKET s, DWORD milliseconds) {
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(s, &writable);
+  FD_SET(s, &failed);
+  timeval limit{};
+  limit.tv_sec = static_cast<long>(milliseconds / 1000);
+  limit.tv_usec = static_cast<long>((milliseconds % 1000) * 1000);
+  return ::select(0, nullptr, &writable, &failed, milliseconds == 0 ? nullptr : &limit) > 0;
 }
 
 int ClampedSize(std::size_t size) {
@@ -138,7 +154,32 @@ void SetSocketReceiveTimeout(SocketId socket, std::uint32_t milliseconds) {
 bool SendOnSocket(SocketId socket, const char* data, std::size_t size) {
   SOCKET s;
   if (!ToSocket(socket, &s)) return false;
-  return ::send(s, data, ClampedSize(size), 0) != SOCKET_ERROR;
+  // A blocking send that runs into SO_SNDTIMEO fails as a whole and leaves the connection in an
+  // indeterminate state, so the limit is kept here instead: the socket sends without blocking
+  // for the while, and each wait for the connection to take more is bounded by the limit.
+  DWORD limit = 0;
+  int optionSize = sizeof limit;
+  if (::getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&limit), &optionSize) != 0) {
+    limit = 0;
+  }
+  u_long nonBlocking = 1;
+  if (::ioctlsocket(s, FIONBIO, &nonBlocking) == SOCKET_ERROR) return false;
+  bool complete = true;
+  std::size_t sent = 0;
+  do {
+    const int n = ::send(s, data + sent, ClampedSize(size - sent), 0);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n == 0 && size == 0) {
+      break;
+    } else if (n == 0 || ::WSAGetLastError() != WSAEWOULDBLOCK || !WaitUntilWritable(s, limit)) {
+      complete = false;
+      break;
+    }
+  } while (sent < size);
+  u_long blocking = 0;
+  (void)::ioctlsocket(s, FIONBIO, &blocking);
+  return complete;
 }
 
 long long ReceiveFromSocket(SocketId socket, char* buffer, std::size_t size) {

@@ -320,8 +320,9 @@ class ScriptedServer:
     """A TCP server that plays a script against the one client that connects.
 
     Steps: ("send", bytes); ("line",) reads one line and records it; ("data",) reads up to the
-    line "." and records the whole; ("sleep", seconds); ("close",) closes the connection;
-    ("drain",) reads until the client closes.
+    line "." and records the whole; ("slow data", bytes per second) does the same at that pace;
+    ("sleep", seconds); ("close",) closes the connection; ("drain",) reads until the client
+    closes.
     """
 
     def __init__(self, script, host=None, port=None):
@@ -349,13 +350,18 @@ class ScriptedServer:
         conn.settimeout(20)
         buffer = b""
 
-        def read_until(marker):
+        def read_until(marker, pace=None):
             nonlocal buffer
+            started = time.monotonic()
+            taken = 0
             while marker not in buffer:
                 chunk = conn.recv(65536)
                 if not chunk:
                     raise EOFError(buffer)
                 buffer += chunk
+                taken += len(chunk)
+                if pace:
+                    time.sleep(max(0.0, started + taken / pace - time.monotonic()))
             end = buffer.index(marker) + len(marker)
             got, buffer = buffer[:end], buffer[end:]
             return got
@@ -369,6 +375,8 @@ class ScriptedServer:
                     self.received.append(read_until(b"\n"))
                 elif kind == "data":
                     self.received.append(read_until(b"\r\n.\r\n"))
+                elif kind == "slow data":
+                    self.received.append(read_until(b"\r\n.\r\n", pace=step[1]))
                 elif kind == "sleep":
                     time.sleep(step[1])
                 elif kind == "close":

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/console.h"
@@ -155,6 +156,53 @@ TEST_F(TSocketTest, SendOnAConnectionThePeerClosedFailsWithoutEndingTheProgram) 
     if (!failed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(failed);
+  socket.Close();
+}
+
+// More than the connection's buffers on both ends hold, so that the peer's pace decides.
+std::string LargeText() {
+  std::string text(16u * 1024u * 1024u, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST_F(TSocketTest, SendStringHandsEveryByteToAPeerThatReadsSlowly) {
+  const std::string text = LargeText();
+  std::string received;
+  {
+    // Far longer in all than the send limit, but never that long without taking something.
+    LoopbackPeer peer([&](SocketId s) {
+      std::string block(64 * 1024, ' ');
+      long long n;
+      while ((n = platform::ReceiveFromSocket(s, block.data(), block.size())) > 0) {
+        received.append(block, 0, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+      }
+      platform::CloseSocket(s);
+    });
+    TSocket socket;
+    socket.SetSendTimeout(300);
+    ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(socket.SendString(text));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_TRUE(socket.Close());
+  }
+  EXPECT_TRUE(received == text) << received.size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(TSocketTest, SendStringFailsWhenThePeerStopsTakingForTheLimit) {
+  std::promise<void> sent;
+  std::shared_future<void> done = sent.get_future().share();
+  LoopbackPeer peer([done](SocketId s) {
+    done.wait();
+    platform::CloseSocket(s);
+  });
+  TSocket socket;
+  socket.SetSendTimeout(200);
+  ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
+  EXPECT_FALSE(socket.SendString(LargeText()));
+  sent.set_value();
   socket.Close();
 }
 

@@ -1,8 +1,12 @@
 // Windows Sockets on the loopback address: start-up, the address forms, a connection both ways,
 // the receive limit and closing.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/sockets.h"
 
@@ -68,6 +72,70 @@ TEST_F(WindowsSockets, ConnectSendReceiveAndClose) {
   EXPECT_TRUE(CloseSocket(client));
   EXPECT_FALSE(CloseSocket(client));
   EXPECT_TRUE(CloseSocket(server));
+}
+
+// A connected pair on the loopback address: `client` for the test, `peer` for a thread.
+struct ConnectedPair {
+  ConnectedPair() {
+    const SocketId listener = OpenStreamSocket();
+    EXPECT_TRUE(BindSocket(listener, {127, 0, 0, 1}, 0));
+    EXPECT_TRUE(ListenOnSocket(listener, 1));
+    client = OpenStreamSocket();
+    EXPECT_TRUE(ConnectSocket(client, {127, 0, 0, 1}, LocalPort(listener).value_or(0)));
+    peer = AcceptOnSocket(listener);
+    CloseSocket(listener);
+  }
+  SocketId client = kNoSocket;
+  SocketId peer = kNoSocket;
+};
+
+// More than the connection's buffers hold, so that the peer's pace decides.
+std::string LargeText() {
+  std::string text(16u * 1024u * 1024u, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST_F(WindowsSockets, SendHandsEveryByteToAPeerThatReadsSlowly) {
+  ConnectedPair pair;
+  ASSERT_NE(pair.peer, kNoSocket);
+  const std::string text = LargeText();
+  std::string received;
+  // Far longer in all than the send limit, but never that long without taking something.
+  std::thread reader([&] {
+    std::string block(64 * 1024, ' ');
+    long long n;
+    while ((n = ReceiveFromSocket(pair.peer, block.data(), block.size())) > 0) {
+      received.append(block, 0, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    CloseSocket(pair.peer);
+  });
+  // Wine's threads and waits are coarser than the system's: a second leaves room for them.
+  SetSocketSendTimeout(pair.client, 1000);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(SendOnSocket(pair.client, text.data(), text.size()));
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  // The socket is back in blocking mode: a receive waits for the peer's close.
+  SetSocketReceiveTimeout(pair.client, 0);
+  ::shutdown(static_cast<SOCKET>(pair.client), SD_SEND);
+  char c;
+  EXPECT_EQ(ReceiveFromSocket(pair.client, &c, 1), 0);
+  reader.join();
+  CloseSocket(pair.client);
+  EXPECT_TRUE(received == text) << received.size() << " of " << text.size() << " bytes";
+}
+
+TEST_F(WindowsSockets, SendFailsWhenThePeerStopsTakingForTheLimit) {
+  ConnectedPair pair;
+  ASSERT_NE(pair.peer, kNoSocket);
+  SetSocketSendTimeout(pair.client, 200);
+  const std::string text = LargeText();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendOnSocket(pair.client, text.data(), text.size()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  CloseSocket(pair.client);
+  CloseSocket(pair.peer);
 }
 
 TEST_F(WindowsSockets, NumbersThatAreNoSocketsAreRefused) {
