@@ -117,6 +117,7 @@ TEST_F(MxsmtpTest, DisplayNameThatIsTheAddressShowsItOnce) {
 }
 
 struct SenderCase {
+  const char* label;
   std::string name, mailbox;
 };
 
@@ -135,12 +136,14 @@ TEST_P(SenderLines, FromAndReplyToNameTheSenderAlike) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SenderLines,
     ::testing::Values(
-        SenderCase{"Firma GmbH", "Firma GmbH<daten@firma.example>"},
-        SenderCase{"M\x81ller", "Mueller<daten@firma.example>"},
-        SenderCase{"Meier, Schulz", "\"Meier, Schulz\"<daten@firma.example>"},
+        SenderCase{"Plain", "Firma GmbH", "Firma GmbH<daten@firma.example>"},
+        SenderCase{"UmlautsSpeltOut", "M\x81ller", "Mueller<daten@firma.example>"},
+        SenderCase{"Quoted", "Meier, Schulz", "\"Meier, Schulz\"<daten@firma.example>"},
         // An encoded word stands apart from the address.
-        SenderCase{"Caf\x82 Zentral", "=?utf-8?B?Q2Fmw6kgWmVudHJhbA==?= <daten@firma.example>"},
-        SenderCase{"", "<daten@firma.example>"}));
+        SenderCase{"Encoded", "Caf\x82 Zentral",
+                   "=?utf-8?B?Q2Fmw6kgWmVudHJhbA==?= <daten@firma.example>"},
+        SenderCase{"Empty", "", "<daten@firma.example>"}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 struct KindCase {
   std::string name, contentType;
