@@ -170,22 +170,23 @@ TEST_F(TSocketTest, SendStringHandsEveryByteToAPeerThatReadsSlowly) {
   const std::string text = LargeText();
   std::string received;
   {
-    // Far longer in all than the send limit, but never that long without taking something.
+    // At most 64 KiB per 16 ms: four seconds in all, four times the send limit, but never
+    // anywhere near the limit without taking something, even on a busy machine.
     LoopbackPeer peer([&](SocketId s) {
       std::string block(64 * 1024, ' ');
       long long n;
       while ((n = platform::ReceiveFromSocket(s, block.data(), block.size())) > 0) {
         received.append(block, 0, static_cast<std::size_t>(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
       }
       platform::CloseSocket(s);
     });
     TSocket socket;
-    socket.SetSendTimeout(300);
+    socket.SetSendTimeout(1000);
     ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(socket.SendString(text));
-    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_TRUE(socket.Close());
   }
   EXPECT_TRUE(received == text) << received.size() << " of " << text.size() << " bytes";

@@ -101,13 +101,14 @@ TEST_F(WindowsSockets, SendHandsEveryByteToAPeerThatReadsSlowly) {
   ASSERT_NE(pair.peer, kNoSocket);
   const std::string text = LargeText();
   std::string received;
-  // Far longer in all than the send limit, but never that long without taking something.
+  // At most 64 KiB per 16 ms: four seconds in all, four times the send limit, but never
+  // anywhere near the limit without taking something.
   std::thread reader([&] {
     std::string block(64 * 1024, ' ');
     long long n;
     while ((n = ReceiveFromSocket(pair.peer, block.data(), block.size())) > 0) {
       received.append(block, 0, static_cast<std::size_t>(n));
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     CloseSocket(pair.peer);
   });
