@@ -98,7 +98,7 @@ inline std::string Fixed(long long units, int decimals) {
   if (units < 0) units = -units;
   std::string digits = std::to_string(units);
   if (decimals == 0) return sign + digits;
-  while (static_cast<int>(digits.size()) <= decimals) digits.insert(0, "0");
+  while (static_cast<int>(digits.size()) <= decimals) digits.insert(0, 1, '0');
   return sign + digits.substr(0, digits.size() - decimals) + "." + digits.substr(digits.size() - decimals);
 }
 

@@ -71,7 +71,7 @@ std::string MXSMTP::SetIso(std::string_view text) {
 }
 
 std::string MXSMTP::AddressForm(std::string_view address) {
-  return "<" + platform::Trim(platform::Lower(address)) + ">";
+  return '<' + platform::Trim(platform::Lower(address)) + '>';
 }
 
 void MXSMTP::SetFrom(std::string_view name, std::string_view address) {

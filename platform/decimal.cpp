@@ -117,9 +117,9 @@ std::string Decimal::ToFixed(int width, int decimals) const {
     digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
   }
   std::string text = digits;
-  if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+  if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), 1, '.');
   // A value that rounds to zero shows no sign.
-  if (negative) text.insert(0, "-");
+  if (negative) text.insert(0, 1, '-');
   if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }

@@ -81,7 +81,7 @@ std::string NativePath(std::string_view systemPath, PathBase base) {
 
   std::string path;
   if (absolute) {
-    path = "/";
+    path = '/';
   } else if (!hasFolder && base == PathBase::kDefaultFolder && !g_defaultFolder.empty()) {
     path = g_defaultFolder;
   }
@@ -102,7 +102,7 @@ std::string NativePath(std::string_view systemPath, PathBase base) {
     if (missing) candidate = Join(path, Lower(p));
     path = candidate;
   }
-  if (path.empty()) path = ".";
+  if (path.empty()) path = '.';
   return path;
 }
 

@@ -128,7 +128,7 @@ std::string NativePath(std::string_view systemPath, PathBase base) {
   std::size_t first = 0;
   if (unc) {
     // \\server\share is the root; it is taken as written.
-    path = "\\";
+    path = '\\';
     for (; first < parts.size() && first < 2; ++first) path += "\\" + parts[first];
   } else if (absolute) {
     path += "\\";
@@ -149,7 +149,7 @@ std::string NativePath(std::string_view systemPath, PathBase base) {
     if (!missing && !Exists(path + p)) missing = true;
     path += missing ? Lower(p) : p;
   }
-  if (path.empty()) path = ".";
+  if (path.empty()) path = '.';
   return path;
 }
 

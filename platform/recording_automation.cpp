@@ -19,7 +19,10 @@ class RecordingObject : public AutomationObject {
   bool Call(std::string_view member, const std::vector<AutomationValue>& arguments,
             AutomationValue* result) override {
     std::string line = name_ + "." + std::string(member) + "(";
-    for (std::size_t i = 0; i < arguments.size(); ++i) line += (i ? "," : "") + Text(arguments[i]);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (i) line += ',';
+      line += Text(arguments[i]);
+    }
     log_->push_back(line + ")");
     if (member == failMember_) return false;
     *result = std::make_shared<RecordingObject>(std::string(member), log_, failMember_);

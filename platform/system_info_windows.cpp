@@ -155,7 +155,7 @@ std::string OperatingSystemText() {
   text += version;
   std::string servicePack(v.szCSDVersion);
   const std::size_t start = servicePack.find_first_not_of(' ');
-  if (start != std::string::npos) text += " " + servicePack.substr(start);
+  if (start != std::string::npos) text += ' ' + servicePack.substr(start);
   return text;
 }
 

@@ -47,7 +47,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Tracks whether the walk stands inside the wanted section.
 class SectionWalk {
  public:
-  explicit SectionWalk(std::string_view section) : opener_("[" + std::string(section) + "]") {}
+  explicit SectionWalk(std::string_view section) : opener_('[' + std::string(section) + ']') {}
   // Takes the next line; true when it is inside the section and begins with `key`.
   bool Matches(const std::string& line, std::string_view key) {
     if (platform::StartsWith(line, opener_)) {

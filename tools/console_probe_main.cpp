@@ -66,7 +66,7 @@ int main() {
     }
     std::string shown = std::to_string(event);
     if (event > 1000) {
-      shown += " " + std::to_string(console.MouseRow()) + "," + std::to_string(console.MouseColumn());
+      shown += ' ' + std::to_string(console.MouseRow()) + ',' + std::to_string(console.MouseColumn());
     }
     events += (events.empty() ? "" : ";") + shown;
     console.Write(20, 2, "Ereignis " + std::to_string(count) + ": " + shown + "          ");

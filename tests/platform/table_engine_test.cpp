@@ -270,7 +270,7 @@ TEST_F(TableEngine, ChangesReachTheIndexBeforeTheNextSeek) {
   AppendArticle("Xyz", 1);
   EXPECT_TRUE(DbSeek(std::string_view("xyz")));
   EXPECT_EQ(RecNo(), 1);
-  for (int i = 0; i < 300; ++i) AppendArticle("A" + std::to_string(1000 + i), i);
+  for (int i = 0; i < 300; ++i) AppendArticle('A' + std::to_string(1000 + i), i);
   EXPECT_TRUE(DbSeek(std::string_view("a1150")));
   EXPECT_EQ(RecNo(), 152);
   // A changed key field moves its key.
@@ -293,14 +293,14 @@ TEST_F(TableEngine, ChangesReachTheIndexBeforeTheNextSeek) {
 TEST_F(TableEngine, KeysRemovedInBulkKeepTheTreeWalkable) {
   MakeArticles("r.dbf");
   ASSERT_TRUE(DbCreateIndex(Path("r.ntx"), "ART"));
-  for (int i = 0; i < 2000; ++i) AppendArticle("K" + std::to_string(10000 + i), i);
+  for (int i = 0; i < 2000; ++i) AppendArticle('K' + std::to_string(10000 + i), i);
   DbUnlock();
   // Move most keys to the far end, which empties pages on the left and fills the right.
   for (long r = 1; r <= 2000; ++r) {
     if (r % 7 == 0) continue;
     DbGoto(r);
     ASSERT_TRUE(DbRLock());
-    FieldPut("ART", "Z" + std::to_string(r + 10000));
+    FieldPut("ART", 'Z' + std::to_string(r + 10000));
   }
   DbUnlock();
   std::vector<std::string> keys;
@@ -368,7 +368,7 @@ TEST_F(TableEngine, ACorruptTableGivesOpenError) {
 
 TEST_F(TableEngine, ACorruptIndexGivesOpenErrorOrReadErrorNeverAHang) {
   MakeArticles("i.dbf");
-  for (int i = 0; i < 200; ++i) AppendArticle("K" + std::to_string(1000 + i), i);
+  for (int i = 0; i < 200; ++i) AppendArticle('K' + std::to_string(1000 + i), i);
   DbUnlock();
   ASSERT_TRUE(DbCreateIndex(Path("i.ntx"), "ART"));
   const std::string good = folder_.Read("i.ntx");
@@ -630,7 +630,7 @@ TEST_F(TableEngine, AnotherProgramsWritesShowThroughTheSharedReads) {
 // file, never a crash.
 TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
   MakeArticles("t.dbf");
-  for (int i = 0; i < 400; ++i) AppendArticle("K" + std::to_string(i), i);
+  for (int i = 0; i < 400; ++i) AppendArticle('K' + std::to_string(i), i);
   DbUnlock();
   DbGoto(300);
   EXPECT_FALSE(Eof());

@@ -50,7 +50,8 @@ def windows_build():
         if not os.path.exists(os.path.join(folder, "build.ninja")):
             subprocess.run(["cmake", "-S", SOURCE, "-B", folder, "-G", "Ninja",
                             "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/mingw-w64-x86_64.cmake" % SOURCE,
-                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DZEL_BENCH=OFF"],
+                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DZEL_BENCH=OFF",
+                            "-DZEL_WERROR=ON"],
                            check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         # Only what the tests run: a tool or benchmark of the POSIX side that has no Windows form
         # yet must not stop them.

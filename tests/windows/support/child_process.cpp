@@ -22,7 +22,7 @@ ChildProcess::ChildProcess(const std::string& arguments) {
   startup.hStdOutput = childOut;
   startup.hStdError = childOut;
   PROCESS_INFORMATION info{};
-  std::string commandLine = "\"" + std::string(self) + "\" " + arguments;
+  std::string commandLine = '"' + std::string(self) + "\" " + arguments;
   if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &info)) {
     process_ = info.hProcess;
