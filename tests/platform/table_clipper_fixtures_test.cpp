@@ -18,12 +18,11 @@ namespace {
 
 using namespace platform;
 
-std::string FixtureFolder() { return std::string(ZEL_SOURCE_DIR) + "/../shared/fixtures/clipper"; }
-
-bool HaveFixtures() { return std::filesystem::exists(FixtureFolder() + "/items.dbf"); }
+std::string FixtureFolder() { return std::string(ZEL_SOURCE_DIR) + "/tests/fixtures/clipper"; }
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "reference file missing: " << path;
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
@@ -65,7 +64,10 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 class ClipperFixtures : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveFixtures()) GTEST_SKIP() << "Clipper fixtures not found beside the source tree: " << FixtureFolder();
+    // The reference files belong to the tree: a run without them fails rather than leaving
+    // the one check against another engine's files out.
+    ASSERT_TRUE(std::filesystem::exists(FixtureFolder() + "/items.dbf"))
+        << "reference tables missing: " << FixtureFolder();
     for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder())) {
       std::filesystem::copy_file(entry.path(), folder_.Native() + "/" + entry.path().filename().string());
     }
