@@ -10,6 +10,8 @@
 
 #include "mail/tsocket.h"
 #include "platform/files.h"
+#include "platform/system_actions.h"
+#include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace mail {
@@ -47,7 +49,21 @@ TEST(WindowsRoutines, FailureResultsWithoutSuchAFacility) {
   EXPECT_EQ(font_add("arial.ttf"), 0);
   EXPECT_EQ(font_remove("arial.ttf"), 0);
   EXPECT_EQ(os_version_text(), "Windows");
-  system_message("Text", "Titel");  // returns at once: there is no such box here
+}
+
+// There is no system-modal box here, and the console is no stand-in for one: the call draws
+// nothing, waits for no key and returns at once.
+TEST(WindowsRoutines, SystemMessageShowsNothingHere) {
+  testing_support::ScriptedConsoleScope console;
+  console->Write(0, 0, "Bildschirm");
+  const std::string screen = console->SaveScreen();
+  const int presents = console->Presents();
+  console->PushKey(13);
+  system_message("Text", "Titel");
+  EXPECT_EQ(console->SaveScreen(), screen);
+  EXPECT_EQ(console->Presents(), presents);
+  EXPECT_FALSE(console->QueueEmpty());
+  EXPECT_FALSE(platform::SystemMessageBox("Text", "Titel"));
 }
 
 TEST(WindowsRoutines, DiskAndLocale) {
@@ -59,9 +75,17 @@ TEST(WindowsRoutines, DiskAndLocale) {
   EXPECT_EQ(locale_text(-5), "");
 }
 
-TEST(WindowsRoutines, PauseOfNothing) {
+TEST(WindowsRoutines, SleepSecondsPausesThatLongAndNotAtAllForZeroOrLess) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point start = steady_clock::now();
+  EXPECT_FALSE(sleep_seconds(1));
+  EXPECT_GE(steady_clock::now() - start, std::chrono::seconds(1));
+  // A count of 0 or less is no pause at all.
+  const steady_clock::time_point none = steady_clock::now();
   EXPECT_FALSE(sleep_seconds());
+  EXPECT_FALSE(sleep_seconds(0));
   EXPECT_FALSE(sleep_seconds(-3));
+  EXPECT_LT(steady_clock::now() - none, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/date.h"
+#include "platform/runtime_error.h"
 #include "platform/system_info.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/kvt.h"
@@ -44,10 +49,29 @@ TEST(ProgramLog, AnExistingLogOfAnotherCaseIsAppendedTo) {
   platform::SetProgramPath("");
 }
 
+// A log that cannot be created (its folder is missing) or opened (a folder bears its name) gets
+// no line: nothing is created in its place and no error is raised.
 TEST(ProgramLog, AnUnwritableLogIsSilentlySkipped) {
-  platform::SetProgramPath("\\nonexistent-folder-zel\\sub\\zel");
-  kvt::PRGLOG("START");  // must neither crash nor create anything
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("zel.log"));
+  std::vector<std::string> raised;
+  platform::SetRuntimeErrorHandler([&raised](const platform::RuntimeError& e) {
+    raised.push_back(e.description);
+    return platform::ErrorChoice::kDefault;
+  });
+  platform::SetProgramPath(folder.System() + "\\missing\\zel");
+  kvt::PRGLOG("START");
+  platform::SetProgramPath(folder.System() + "\\zel");
+  kvt::PRGLOG("START");
   platform::SetProgramPath("");
+  platform::SetRuntimeErrorHandler({});
+  EXPECT_TRUE(raised.empty());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Native())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"zel.log"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder.File("zel.log")));
 }
 
 }  // namespace

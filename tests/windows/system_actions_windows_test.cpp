@@ -1,6 +1,7 @@
 // The Windows queries and actions of the mail library's routines, as Windows answers them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/system_actions.h"
@@ -50,8 +51,18 @@ TEST(WindowsActions, VersionAndLocale) {
   EXPECT_EQ(version->rfind("Windows", 0), 0u);
   EXPECT_FALSE(LocaleText(0x0E).empty());  // LOCALE_SDECIMAL
   EXPECT_EQ(LocaleText(0x7FFFFF).size(), 0u);
+}
+
+TEST(WindowsActions, PauseSecondsPausesThatLongAndNotAtAllForZeroOrLess) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point start = steady_clock::now();
+  PauseSeconds(1);
+  // Sleep may wake up to a timer tick early.
+  EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(950));
+  const steady_clock::time_point none = steady_clock::now();
   PauseSeconds(0);
   PauseSeconds(-3);
+  EXPECT_LT(steady_clock::now() - none, std::chrono::seconds(1));
 }
 
 }  // namespace
