@@ -11,9 +11,9 @@
 
 #include "bench/export_data_root.h"
 #include "export/run_context.h"
-#include "platform/files.h"
-#include "platform/scripted_console.h"
-#include "platform/table_engine.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

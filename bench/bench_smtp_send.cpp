@@ -16,8 +16,8 @@
 #include "mail/mail_limits.h"
 #include "mail/mxsmtp.h"
 #include "mail/tsocket.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table_engine.h"
+#include "platform/tables/table_engine.h"
 
 namespace bench {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/decimal.h"
+#include "platform/dates/date.h"
+#include "platform/text/decimal.h"
 
 namespace zel {
 

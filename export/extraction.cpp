@@ -8,10 +8,10 @@
 
 #include "export/run_context.h"
 #include "export/work_table.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/table_engine.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/text.h"
 
 namespace zel {
 

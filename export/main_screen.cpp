@@ -1,8 +1,8 @@
 #include "export/main_screen.h"
 
-#include "platform/date.h"
-#include "platform/system_info.h"
-#include "platform/text.h"
+#include "platform/dates/date.h"
+#include "platform/system/system_info.h"
+#include "platform/text/text.h"
 #include "toolkit/kvt.h"
 
 namespace zel {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "export/run_context.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace zel {
 

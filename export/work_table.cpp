@@ -1,6 +1,6 @@
 #include "export/work_table.h"
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace zel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "export/export_files.h"
-#include "platform/table_engine.h"
+#include "platform/tables/table_engine.h"
 
 namespace zel {
 

@@ -5,10 +5,10 @@
 #include "export/export_files.h"
 #include "export/run_context.h"
 #include "export/work_table.h"
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/table_engine.h"
-#include "platform/zip_writer.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/zip/zip_writer.h"
 
 namespace zel {
 

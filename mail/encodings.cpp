@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/system_actions.h"
+#include "platform/files/files.h"
+#include "platform/system/system_actions.h"
 
 namespace mail {
 namespace {

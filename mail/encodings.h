@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/date.h"
+#include "platform/dates/date.h"
 
 namespace platform {
 class File;

@@ -2,7 +2,7 @@
 // trace and the log read as one story. The file is opened for each line and closed again, shared,
 // so other programs may read it while the exchange runs.
 #include "mail/mxprg.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "toolkit/kvt.h"
 
 namespace mail {

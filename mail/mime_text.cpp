@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mail/encodings.h"
-#include "platform/codepage850.h"
+#include "platform/text/codepage850.h"
 
 namespace mail {
 namespace {

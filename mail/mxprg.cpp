@@ -3,10 +3,10 @@
 #include "mail/mxprg.h"
 
 #include "mail/encodings.h"
-#include "platform/files.h"
-#include "platform/system_actions.h"
-#include "platform/system_info.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/system/system_actions.h"
+#include "platform/system/system_info.h"
+#include "platform/text/text.h"
 
 namespace mail {
 namespace {

@@ -6,7 +6,7 @@
 #include "mail/mxprg.h"
 #include "mail/protocol_line.h"
 #include "mail/tpop3.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace mail {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mail/tsocket.h"
-#include "platform/date.h"
+#include "platform/dates/date.h"
 
 namespace mail {
 

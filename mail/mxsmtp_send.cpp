@@ -9,9 +9,9 @@
 #include "mail/mime_text.h"
 #include "mail/mxprg.h"
 #include "mail/mxsmtp.h"
-#include "platform/codepage850.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/codepage850.h"
+#include "platform/text/text.h"
 
 namespace mail {
 namespace {

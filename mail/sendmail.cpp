@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "mail/mxsmtp.h"
-#include "platform/automation.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
-#include "platform/text.h"
+#include "platform/automation/automation.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
+#include "platform/text/text.h"
 #include "toolkit/kvt.h"
 
 namespace mail {

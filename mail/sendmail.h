@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/date.h"
-#include "platform/decimal.h"
+#include "platform/dates/date.h"
+#include "platform/text/decimal.h"
 
 namespace mail {
 

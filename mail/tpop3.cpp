@@ -4,7 +4,7 @@
 #include "mail/mail_limits.h"
 #include "mail/mxprg.h"
 #include "mail/protocol_line.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace mail {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/sockets.h"
-#include "platform/text.h"
+#include "platform/console/console.h"
+#include "platform/sockets/sockets.h"
+#include "platform/text/text.h"
 
 namespace mail {
 namespace {

@@ -1,8 +1,8 @@
 #include "mail/windows_routines.h"
 
-#include "platform/sockets.h"
-#include "platform/system_actions.h"
-#include "platform/system_info.h"
+#include "platform/sockets/sockets.h"
+#include "platform/system/system_actions.h"
+#include "platform/system/system_info.h"
 
 namespace mail {
 namespace {

@@ -1,7 +1,7 @@
 // FENSTER, MALERT and MSTATE: the framed window with its shadow and the modal message box.
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "toolkit/kvt.h"
 
 namespace kvt {

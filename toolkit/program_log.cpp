@@ -1,6 +1,6 @@
 // The program log: one time-stamped line per event, appended; failures are silent.
-#include "platform/date.h"
-#include "platform/files.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
 #include "toolkit/kvt.h"
 
 namespace kvt {

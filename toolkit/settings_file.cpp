@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/system_info.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
+#include "platform/text/text.h"
 #include "toolkit/kvt.h"
 
 namespace kvt {

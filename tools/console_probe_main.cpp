@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/date.h"
-#include "platform/form_editor.h"
-#include "platform/runtime_error.h"
+#include "platform/console/console.h"
+#include "platform/dates/date.h"
+#include "platform/errors/runtime_error.h"
+#include "platform/forms/form_editor.h"
 
 namespace {
 

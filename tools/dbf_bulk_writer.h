@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/decimal.h"
-#include "platform/files.h"
-#include "platform/table_engine.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/decimal.h"
 
 namespace zeltools {
 

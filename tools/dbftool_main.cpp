@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/runtime_error.h"
-#include "platform/table_engine.h"
-#include "platform/text.h"
+#include "platform/errors/runtime_error.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/text.h"
 
 namespace {
 

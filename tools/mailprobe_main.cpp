@@ -21,8 +21,8 @@
 #include "mail/mxsmtp.h"
 #include "mail/tpop3.h"
 #include "mail/tsocket.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
 
 namespace {
 

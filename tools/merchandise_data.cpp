@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/decimal.h"
-#include "platform/files.h"
-#include "platform/table_engine.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/decimal.h"
+#include "platform/text/text.h"
 #include "tools/dbf_bulk_writer.h"
 
 namespace zeltools {

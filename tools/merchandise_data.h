@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/date.h"
+#include "platform/dates/date.h"
 
 namespace zeltools {
 

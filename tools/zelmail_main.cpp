@@ -13,9 +13,9 @@
 
 #include "mail/sendmail.h"
 #include "mail/tsocket.h"
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
 
 int main(int argc, char** argv) {
   std::string program;

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "export/run_context.h"
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/runtime_error.h"
-#include "platform/scripted_console.h"
-#include "platform/table_engine.h"
-#include "platform/text.h"
+#include "platform/dates/date.h"
+#include "platform/errors/runtime_error.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/text.h"
 #include "tests/export/dbf_fixture.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/date.h"
+#include "platform/dates/date.h"
 #include "tests/support/temp_folder.h"
 
 namespace mail {

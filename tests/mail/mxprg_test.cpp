@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/kvt.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "mail/encodings.h"
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
 
 namespace mail {

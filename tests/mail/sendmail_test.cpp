@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include "mail/sendmail.h"
-#include "platform/files.h"
-#include "platform/recording_automation.h"
-#include "platform/scripted_console.h"
-#include "platform/system_info.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
+#include "tests/support/recording_automation.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 

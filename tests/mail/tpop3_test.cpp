@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
 
 namespace mail {

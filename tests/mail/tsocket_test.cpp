@@ -8,9 +8,9 @@
 #include <future>
 #include <thread>
 
-#include "platform/console.h"
-#include "platform/scripted_console.h"
-#include "platform/sockets.h"
+#include "platform/console/console.h"
+#include "platform/sockets/sockets.h"
+#include "tests/support/scripted_console.h"
 
 namespace mail {
 namespace {

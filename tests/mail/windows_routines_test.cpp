@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "mail/tsocket.h"
-#include "platform/files.h"
-#include "platform/system_actions.h"
+#include "platform/files/files.h"
+#include "platform/system/system_actions.h"
 #include "tests/support/scripted_console_scope.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // Puts a ScriptedConsole in force for the life of the object and the previous console back after.
 #include <memory>
 
-#include "platform/scripted_console.h"
+#include "tests/support/scripted_console.h"
 
 namespace testing_support {
 

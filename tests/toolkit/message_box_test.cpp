@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/scripted_console.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/scripted_console_scope.h"
 #include "toolkit/kvt.h"
 

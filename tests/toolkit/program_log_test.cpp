@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/date.h"
-#include "platform/runtime_error.h"
-#include "platform/system_info.h"
+#include "platform/dates/date.h"
+#include "platform/errors/runtime_error.h"
+#include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/kvt.h"
 

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/system_info.h"
+#include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/kvt.h"
 

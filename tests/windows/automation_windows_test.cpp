@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 
 namespace platform {
 namespace {

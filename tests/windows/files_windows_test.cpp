@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/support/child_process.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sockets.h"
+#include "platform/sockets/sockets.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/system_actions.h"
-#include "platform/text.h"
+#include "platform/system/system_actions.h"
+#include "platform/text/text.h"
 
 namespace platform {
 namespace {

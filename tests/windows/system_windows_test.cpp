@@ -5,10 +5,10 @@
 #include <regex>
 #include <string>
 
-#include "platform/date.h"
-#include "platform/files.h"
-#include "platform/system_info.h"
-#include "platform/text.h"
+#include "platform/dates/date.h"
+#include "platform/files/files.h"
+#include "platform/system/system_info.h"
+#include "platform/text/text.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/table_engine.h"
+#include "platform/tables/table_engine.h"
 #include "tests/support/temp_folder.h"
 #include "tests/windows/support/child_process.h"
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/table_engine.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/tables/table_engine.h"
 
 namespace {
 

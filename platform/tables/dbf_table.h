@@ -1,0 +1,125 @@
+#pragma once
+// One open dBASE III table file: its header and field list, record reads through a small block
+// cache, record writes, the shared-mode append and the Clipper record locks. Used by the work
+// areas of the table engine; knows nothing of indexes or of the error box.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/files/mapped_region.h"
+#include "platform/tables/table_engine.h"
+
+namespace platform {
+
+struct DbfField {
+  std::string name;  // upper case as stored
+  char type = 'C';
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;  // within the record; the deletion flag is byte 0
+};
+
+// Clipper's lock bytes lie this far into the file, beyond any data.
+inline constexpr std::uint64_t kDbfLockBase = 1000000000ULL;
+
+enum class TableOpenStatus {
+  kOpened,
+  kMissing,  // no such file (or folder)
+  kRefused,  // access or sharing refused the open
+  kCorrupt,  // the file is not a dBASE III table we can read
+  kFailed,   // any other system failure
+};
+
+// What a failed open of a table or index file means, from the system's error number.
+TableOpenStatus ClassifyOpenError(int osError);
+
+class DbfTable {
+ public:
+  DbfTable() = default;
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  // Opens an existing table shared for reading and writing and reads its header. On failure
+  // OsError() and Problem() say why.
+  TableOpenStatus Open(std::string_view systemPath);
+  int OsError() const { return osError_; }
+  const std::string& Problem() const { return problem_; }
+
+  // Writes a new empty table (header, 0x0D 0x00 terminator, 0x1A) in place of any file of that
+  // name. False on failure with the system's error number in *osError.
+  static bool Create(std::string_view systemPath, const std::vector<FieldSpec>& fields, int* osError);
+
+  // Validates a header held in memory (the first bytes of a file of `fileSize` bytes) and fills
+  // the field list; false with a reason otherwise. Exposed for the fuzzer.
+  static bool ParseHeader(std::string_view bytes, std::uint64_t fileSize, std::vector<DbfField>* fields,
+                          std::uint32_t* headerLength, std::uint32_t* recordLength, std::string* problem);
+
+  const std::vector<DbfField>& Fields() const { return fields_; }
+  // Index into Fields() of the named field (case-blind), -1 when there is none.
+  int FieldIndex(std::string_view name) const;
+  std::uint32_t RecordLength() const { return recordLength_; }
+
+  // The record count as the file holds it now: the header's count bounded by the whole records
+  // present, so a writer that updates the header before the record never makes us read past
+  // the data. Costs one small read.
+  long RecordCount();
+  // The count last learnt, without reading.
+  long KnownRecordCount() const { return knownCount_; }
+
+  // Reads record `recno` (1-based) into *record (RecordLength() bytes). Records come from a
+  // cache of recently read blocks, so a walk costs one read per block; DropCache() forgets it,
+  // Forget() just the block holding one record. A small table is read through a shared view of
+  // the file instead, which always shows the file as it is now and needs no cache. False when
+  // the record is beyond the file or the read fails.
+  bool ReadRecord(long recno, std::string* record);
+  void DropCache();
+  void Forget(long recno);
+
+  // Writes the whole record in place. False on failure.
+  bool WriteRecord(long recno, std::string_view record);
+
+  // Appends a blank record under the append lock (waiting for it): the new number is taken from
+  // the file's size, the record's lock is taken, the blank record and the end mark are written,
+  // then the header's count and date. Returns the new record number, 0 on failure.
+  long AppendBlank();
+
+  // The record lock of `recno`; TryLock fails at once when another program holds it.
+  bool TryLockRecord(long recno);
+  void UnlockRecord(long recno);
+
+ private:
+  struct Block {
+    long first = 0;      // first record number held, 0 = unused
+    long count = 0;      // whole records held
+    std::uint64_t lastUse = 0;
+    std::string bytes;
+  };
+  static constexpr std::size_t kBlockBytes = 32 * 1024;
+  static constexpr std::size_t kBlocks = 8;
+  // Tables up to this size at the open are read through a view of kViewBytes, which leaves
+  // room for the appends of a run; larger ones through the block cache.
+  static constexpr long long kViewLimit = 8LL * 1024 * 1024;
+  static constexpr std::size_t kViewBytes = 16 * 1024 * 1024;
+
+  long RecordsFromSize(long long size) const;
+  long RecordsPerBlock() const;
+
+  bool ReadFromView(long recno, std::string* record);
+
+  File file_;
+  MappedRegion view_;
+  std::vector<DbfField> fields_;
+  std::uint32_t headerLength_ = 0;
+  std::uint32_t recordLength_ = 0;
+  long knownCount_ = 0;
+  long sizeBound_ = 0;  // whole records present at the last size check
+  std::vector<Block> blocks_;
+  std::uint64_t useCounter_ = 0;
+  long lastRead_ = -1;
+  int osError_ = 0;
+  std::string problem_;
+};
+
+}  // namespace platform

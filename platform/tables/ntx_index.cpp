@@ -1,0 +1,903 @@
+#include "platform/tables/ntx_index.h"
+#include "platform/text/little_endian.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace platform {
+namespace {
+
+constexpr std::uint64_t kIndexLock = 1000000000ULL;
+// A B-tree of 1024-byte pages over 2^32 records is far less deep; more means the pages loop.
+constexpr std::size_t kMaxDepth = 32;
+// 2 MiB of pages per index: the inner pages of the largest tables and a good share of their
+// leaves stay, and the engine's memory does not grow with the files.
+constexpr std::size_t kCachePages = 2048;
+// Pages read in one go when a walk in key order needs a page: bulk-built files hold leaves in key
+// order, so the next leaves are usually the next pages of the file.
+constexpr int kWalkReadAhead = 8;
+// How long an open waits for another program's index lock before leaving the index out.
+constexpr auto kOpenLockPatience = std::chrono::milliseconds(1000);
+// Index reads before the header is looked at through a shared view instead of a read.
+constexpr int kBeginsBeforeView = 8;
+
+
+int TableBytes(int maxItems) { return 2 + 2 * (maxItems + 1); }
+
+// Lays out one page: items in slot order right after the offset table, slot n carrying the
+// rightmost child, the remaining slots listed as free.
+struct RawItem {
+  std::uint32_t child;
+  std::uint32_t record;
+  const char* key;
+};
+void EncodePage(unsigned char* out, int keySize, int maxItems, const std::vector<RawItem>& items,
+                std::uint32_t rightChild) {
+  std::memset(out, 0, kNtxPageSize);
+  const int itemSize = keySize + 8;
+  const int base = TableBytes(maxItems);
+  PutU16(out, static_cast<std::uint32_t>(items.size()));
+  for (int slot = 0; slot <= maxItems; ++slot) {
+    PutU16(out + 2 + 2 * slot, static_cast<std::uint32_t>(base + slot * itemSize));
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    unsigned char* item = out + base + static_cast<int>(i) * itemSize;
+    PutU32(item, items[i].child);
+    PutU32(item + 4, items[i].record);
+    std::memcpy(item + 8, items[i].key, static_cast<std::size_t>(keySize));
+  }
+  PutU32(out + base + static_cast<int>(items.size()) * itemSize, rightChild);
+}
+
+void EncodeHeader(unsigned char* out, std::uint16_t counter, std::uint32_t root, std::uint32_t freeList,
+                  int keySize, int keyDecimals, int maxItems, std::string_view keyText) {
+  std::memset(out, 0, kNtxPageSize);
+  PutU16(out, 0x0006);
+  PutU16(out + 2, counter);
+  PutU32(out + 4, root);
+  PutU32(out + 8, freeList);
+  PutU16(out + 12, static_cast<std::uint32_t>(keySize + 8));
+  PutU16(out + 14, static_cast<std::uint32_t>(keySize));
+  PutU16(out + 16, static_cast<std::uint32_t>(keyDecimals));
+  PutU16(out + 18, static_cast<std::uint32_t>(maxItems));
+  PutU16(out + 20, static_cast<std::uint32_t>(maxItems / 2));
+  const std::size_t n = std::min<std::size_t>(keyText.size(), 255);
+  std::memcpy(out + 22, keyText.data(), n);
+}
+
+}  // namespace
+
+void NtxBuildEntries::Add(std::string_view key, std::uint32_t record) {
+  std::string k(key.substr(0, static_cast<std::size_t>(keySize)));
+  k.resize(static_cast<std::size_t>(keySize), ' ');
+  keys += k;
+  records.push_back(record);
+}
+
+int NtxIndex::MaxItemsFor(int keySize) {
+  int m = (kNtxPageSize - 2) / (keySize + 10) - 1;
+  if (m % 2 == 1 && m > 2) --m;
+  return std::max(m, 2);
+}
+
+// ---- Opening, the lock and the header -----------------------------------------------------
+
+TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
+  problem_.clear();
+  if (!file_.Open(systemPath, OpenMode::kReadWrite, PathBase::kDefaultFolder)) {
+    osError_ = file_.LastError();
+    return ClassifyOpenError(osError_);
+  }
+  // Slots are made as pages come in, up to the fixed number.
+  cache_.clear();
+  cache_.reserve(kCachePages);
+  cacheIndex_.clear();
+  hand_ = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
+  while (!file_.Lock(kIndexLock, 1, false, false)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      file_.Close();
+      return TableOpenStatus::kRefused;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  locked_ = true;
+  const bool ok = ReadHeader(true);
+  End();
+  if (!ok) {
+    file_.Close();
+    return TableOpenStatus::kCorrupt;
+  }
+  begins_ = 0;
+  headerView_.Unmap();
+  return TableOpenStatus::kOpened;
+}
+
+bool NtxIndex::ReadHeader(bool initial) {
+  const long long size = file_.Size();
+  if (size < 0) return Corrupt("index size cannot be read");
+  fileSize_ = static_cast<std::uint64_t>(size);
+  if (fileSize_ < 2 * kNtxPageSize) return Corrupt("file shorter than an index header and root");
+  unsigned char h[kNtxPageSize];
+  if (file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) return Corrupt("index header cannot be read");
+  const std::uint32_t signature = U16(h);
+  // 6: Clipper 5; 3: Summer '87; 7 and 0x0E/0x0F: conditional and temporary indexes of 5.2.
+  if (signature != 6 && signature != 3 && signature != 7 && signature != 0x0E && signature != 0x0F) {
+    return Corrupt("not a Clipper index");
+  }
+  const int itemSize = static_cast<int>(U16(h + 12));
+  const int keySize = static_cast<int>(U16(h + 14));
+  const int keyDecimals = static_cast<int>(U16(h + 16));
+  const int maxItems = static_cast<int>(U16(h + 18));
+  if (keySize < 1 || keySize > kNtxMaxKeySize) return Corrupt("key size out of range");
+  if (itemSize != keySize + 8) return Corrupt("item size does not match the key size");
+  if (keyDecimals >= keySize && keyDecimals != 0) return Corrupt("key decimals out of range");
+  if (maxItems < 2 || TableBytes(maxItems) + (maxItems + 1) * itemSize > kNtxPageSize) {
+    return Corrupt("items per page out of range");
+  }
+  const std::uint32_t root = U32(h + 4);
+  if (!initial && (keySize != keySize_ || itemSize != itemSize_ || maxItems != maxItems_)) {
+    // Rebuilt by another program under the same name: a new index altogether.
+    DropCache();
+  }
+  signature_ = static_cast<std::uint16_t>(signature);
+  itemSize_ = itemSize;
+  keySize_ = keySize;
+  keyDecimals_ = keyDecimals;
+  maxItems_ = maxItems;
+  counter_ = static_cast<std::uint16_t>(U16(h + 2));
+  freeList_ = U32(h + 8);
+  root_ = root;
+  std::size_t len = 0;
+  while (len < 256 && h[22 + len] != 0) ++len;
+  keyText_.assign(reinterpret_cast<const char*>(h + 22), len);
+  if (!ValidChild(root_)) return Corrupt("root page out of range");
+  return true;
+}
+
+bool NtxIndex::Corrupt(const std::string& problem) {
+  problem_ = problem;
+  return false;
+}
+
+bool NtxIndex::Begin(bool exclusive) {
+  if (!file_.Lock(kIndexLock, 1, exclusive, true)) {
+    osError_ = file_.LastError();
+    return Corrupt("index lock failed");
+  }
+  locked_ = true;
+  // An index attached for a seek or two is not worth a mapping; one in steady use is.
+  if (!headerView_.IsMapped() && ++begins_ == kBeginsBeforeView) headerView_.Map(file_, kNtxPageSize);
+  unsigned char h[24];
+  if (!headerView_.CopyOut(0, h, sizeof h) && file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) {
+    End();
+    return Corrupt("index header cannot be read");
+  }
+  const bool sameShape = U16(h) == signature_ && static_cast<int>(U16(h + 12)) == itemSize_ &&
+                         static_cast<int>(U16(h + 14)) == keySize_ && static_cast<int>(U16(h + 18)) == maxItems_;
+  if (!sameShape) {
+    if (!ReadHeader(false)) {
+      End();
+      return false;
+    }
+    DropCache();
+    return true;
+  }
+  // The counter is 16 bits and wraps; root and free list catch the rest.
+  if (U16(h + 2) != counter_ || U32(h + 4) != root_ || U32(h + 8) != freeList_) {
+    counter_ = static_cast<std::uint16_t>(U16(h + 2));
+    root_ = U32(h + 4);
+    freeList_ = U32(h + 8);
+    DropCache();
+    const long long size = file_.Size();
+    if (size >= 0) fileSize_ = static_cast<std::uint64_t>(size);
+    if (!ValidChild(root_)) {
+      End();
+      return Corrupt("root page out of range");
+    }
+  }
+  return true;
+}
+
+void NtxIndex::End() {
+  if (locked_) file_.Unlock(kIndexLock, 1);
+  locked_ = false;
+}
+
+void NtxIndex::DropCache() {
+  for (CachedPage& c : cache_) {
+    c.offset = 0;
+    c.referenced = false;
+  }
+  cacheIndex_.clear();
+  ++structure_;
+}
+
+// ---- Pages -------------------------------------------------------------------------------------
+
+bool NtxIndex::ValidChild(std::uint32_t child) {
+  if (child == 0 || child % kNtxPageSize != 0) return false;
+  if (child + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) {
+    // Another program may have grown the file since we looked.
+    const long long size = file_.Size();
+    if (size >= 0) fileSize_ = static_cast<std::uint64_t>(size);
+  }
+  return child + static_cast<std::uint64_t>(kNtxPageSize) <= fileSize_;
+}
+
+bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
+  const int n = static_cast<int>(U16(page));
+  if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
+  for (int slot = 0; slot <= n; ++slot) {
+    const int item = static_cast<int>(U16(page + 2 + 2 * slot));
+    if (item < 2 || item + itemSize_ > kNtxPageSize) {
+      return Corrupt("item offset outside the page at " + std::to_string(offset));
+    }
+  }
+  return true;
+}
+
+std::size_t NtxIndex::Victim() {
+  if (cache_.size() < kCachePages) {
+    cache_.emplace_back();
+    cache_.back().bytes.assign(kNtxPageSize, 0);
+    return cache_.size() - 1;
+  }
+  // Clock: a page used since the hand last passed gets another round.
+  for (;;) {
+    const std::size_t slot = hand_;
+    hand_ = (hand_ + 1) % cache_.size();
+    CachedPage& c = cache_[slot];
+    if (c.offset == 0 || !c.referenced) {
+      if (c.offset != 0) cacheIndex_.erase(c.offset);
+      c.offset = 0;
+      return slot;
+    }
+    c.referenced = false;
+  }
+}
+
+const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
+  // The page asked for last is asked for again most of the time.
+  if (lastSlot_ < cache_.size() && cache_[lastSlot_].offset == offset && offset != 0) {
+    cache_[lastSlot_].referenced = true;
+    return cache_[lastSlot_].bytes.data();
+  }
+  auto found = cacheIndex_.find(offset);
+  if (found != cacheIndex_.end()) {
+    CachedPage& c = cache_[found->second];
+    c.referenced = true;
+    lastSlot_ = found->second;
+    return c.bytes.data();
+  }
+  if (fetch == Fetch::kCached || !locked_) {
+    *needLock = true;
+    return nullptr;
+  }
+  if (!ValidChild(offset)) {
+    Corrupt("page offset " + std::to_string(offset) + " out of range");
+    return nullptr;
+  }
+  const std::uint64_t room = (fileSize_ - offset) / kNtxPageSize;
+  const std::size_t pages = static_cast<std::size_t>(std::clamp<std::uint64_t>(room, 1, static_cast<std::uint64_t>(readAhead_)));
+  readBuffer_.resize(pages * kNtxPageSize);
+  const long long got = file_.ReadAt(offset, readBuffer_.data(), readBuffer_.size());
+  if (got < kNtxPageSize) {
+    Corrupt("page at " + std::to_string(offset) + " cannot be read");
+    return nullptr;
+  }
+  // The pages read along are kept when they look like pages; they were read under this lock.
+  for (std::size_t k = 1; k < static_cast<std::size_t>(got / kNtxPageSize); ++k) {
+    const std::uint32_t other = offset + static_cast<std::uint32_t>(k * kNtxPageSize);
+    const unsigned char* bytes = readBuffer_.data() + k * kNtxPageSize;
+    if (cacheIndex_.count(other) != 0) continue;
+    const std::string problem = problem_;
+    if (!CheckPage(bytes, other)) {
+      problem_ = problem;
+      continue;
+    }
+    const std::size_t slot = Victim();
+    std::memcpy(cache_[slot].bytes.data(), bytes, kNtxPageSize);
+    cache_[slot].offset = other;
+    cache_[slot].referenced = false;
+    cacheIndex_[other] = slot;
+  }
+  if (!CheckPage(readBuffer_.data(), offset)) return nullptr;
+  const std::size_t slot = Victim();
+  CachedPage& c = cache_[slot];
+  std::memcpy(c.bytes.data(), readBuffer_.data(), kNtxPageSize);
+  c.offset = offset;
+  c.referenced = true;
+  cacheIndex_[offset] = slot;
+  lastSlot_ = slot;
+  return c.bytes.data();
+}
+
+int NtxIndex::Count(const unsigned char* page) const { return static_cast<int>(U16(page)); }
+
+const unsigned char* NtxIndex::ItemAt(const unsigned char* page, int slot) const {
+  return page + U16(page + 2 + 2 * slot);
+}
+
+std::uint32_t NtxIndex::ChildOf(const unsigned char* page, int slot) const { return U32(ItemAt(page, slot)); }
+
+// ---- Cursor ------------------------------------------------------------------------------------
+
+NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
+  const Level& top = path_.back();
+  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+  if (page == nullptr) return Status::kError;
+  const unsigned char* item = ItemAt(page, top.slot);
+  currentRecord_ = U32(item + 4);
+  currentKey_.assign(reinterpret_cast<const char*>(item + 8), static_cast<std::size_t>(keySize_));
+  onEntry_ = true;
+  pathStructure_ = structure_;
+  return Status::kOk;
+}
+
+NtxIndex::Status NtxIndex::DescendLeftmost(std::uint32_t pageOffset, bool mayRead, bool* needLock) {
+  for (;;) {
+    if (path_.size() >= kMaxDepth) {
+      Corrupt("index pages loop");
+      return Status::kError;
+    }
+    const unsigned char* page = Page(pageOffset, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+    if (page == nullptr) return Status::kError;
+    path_.push_back({pageOffset, 0});
+    const std::uint32_t child = ChildOf(page, 0);
+    if (child == 0) return Status::kOk;
+    pageOffset = child;
+  }
+}
+
+NtxIndex::Status NtxIndex::NormaliseUp(bool mayRead, bool* needLock) {
+  while (!path_.empty()) {
+    const unsigned char* page = Page(path_.back().page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+    if (page == nullptr) return Status::kError;
+    if (path_.back().slot < Count(page)) return SetCurrentFromPath(mayRead, needLock);
+    path_.pop_back();
+  }
+  onEntry_ = false;
+  return Status::kEnd;
+}
+
+NtxIndex::Status NtxIndex::NextStep(bool mayRead, bool* needLock) {
+  // A valid tree has fewer entries than item slots in the file; more steps mean the pages loop.
+  const std::uint64_t bound = (fileSize_ / kNtxPageSize + 1) * static_cast<std::uint64_t>(maxItems_ + 1);
+  if (++steps_ > bound) {
+    Corrupt("index pages loop");
+    return Status::kError;
+  }
+  Level& top = path_.back();
+  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+  if (page == nullptr) return Status::kError;
+  top.slot += 1;
+  const std::uint32_t child = ChildOf(page, top.slot);
+  if (child != 0) {
+    Status s = DescendLeftmost(child, mayRead, needLock);
+    if (s != Status::kOk) return s;
+  }
+  return NormaliseUp(mayRead, needLock);
+}
+
+NtxIndex::Status NtxIndex::First() {
+  if (!Begin(false)) return Status::kError;
+  steps_ = 0;
+  path_.clear();
+  bool needLock = false;
+  Status s = DescendLeftmost(root_, true, &needLock);
+  if (s == Status::kOk) s = NormaliseUp(true, &needLock);
+  End();
+  if (s == Status::kError) onEntry_ = false;
+  return s;
+}
+
+NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
+  steps_ = 0;
+  path_.clear();
+  onEntry_ = false;
+  bool needLock = false;
+  std::uint32_t pageOffset = root_;
+  std::size_t best = 0;
+  bool haveBest = false;
+  const std::size_t len = std::min<std::size_t>(key.size(), static_cast<std::size_t>(keySize_));
+  for (;;) {
+    if (path_.size() >= kMaxDepth) {
+      Corrupt("index pages loop");
+      return Status::kError;
+    }
+    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    if (page == nullptr) return Status::kError;
+    const int n = Count(page);
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      const int c = std::memcmp(ItemAt(page, mid) + 8, key.data(), len);
+      if (upperBound ? c <= 0 : c < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    path_.push_back({pageOffset, lo});
+    if (lo < n) {
+      best = path_.size();
+      haveBest = true;
+    }
+    const std::uint32_t child = ChildOf(page, lo);
+    if (child == 0) break;
+    pageOffset = child;
+  }
+  if (!haveBest) return Status::kEnd;
+  path_.resize(best);
+  return SetCurrentFromPath(true, &needLock);
+}
+
+NtxIndex::Status NtxIndex::Seek(std::string_view key) {
+  if (!Begin(false)) return Status::kError;
+  const Status s = SeekLocked(key, false);
+  End();
+  if (s == Status::kError) onEntry_ = false;
+  return s;
+}
+
+NtxIndex::Status NtxIndex::LocateLocked(std::string_view key, std::uint32_t record) {
+  Status s = SeekLocked(key, false);
+  bool needLock = false;
+  while (s == Status::kOk && currentKey_ == key) {
+    if (currentRecord_ == record) return Status::kOk;
+    s = NextStep(true, &needLock);
+  }
+  if (s == Status::kOk) {
+    onEntry_ = false;
+    return Status::kEnd;
+  }
+  return s;
+}
+
+NtxIndex::Status NtxIndex::Locate(std::string_view key, std::uint32_t record) {
+  if (!Begin(false)) return Status::kError;
+  const Status s = LocateLocked(key, record);
+  End();
+  return s;
+}
+
+NtxIndex::Status NtxIndex::Next() {
+  if (!onEntry_) return Status::kEnd;
+  if (pathStructure_ == structure_) {
+    // Pages already in the cache were read under the lock of this pass; only a page that must
+    // come from the file needs the lock and a fresh look at the header.
+    savedPath_ = path_;
+    bool needLock = false;
+    const Status s = NextStep(false, &needLock);
+    if (!needLock) return s;
+    path_ = savedPath_;
+    onEntry_ = true;
+  }
+  if (!Begin(false)) {
+    onEntry_ = false;
+    return Status::kError;
+  }
+  Status s = Status::kOk;
+  if (pathStructure_ != structure_) {
+    const std::string key = currentKey_;
+    const std::uint32_t record = currentRecord_;
+    s = LocateLocked(key, record);
+    if (s == Status::kEnd) {
+      // Our entry is gone: carry on after the keys equal to it.
+      s = SeekLocked(key, true);
+      End();
+      return s;
+    }
+  }
+  bool needLock = false;
+  readAhead_ = kWalkReadAhead;
+  if (s == Status::kOk) s = NextStep(true, &needLock);
+  readAhead_ = 1;
+  End();
+  if (s == Status::kError) onEntry_ = false;
+  return s;
+}
+
+// ---- Updates -----------------------------------------------------------------------------------
+
+bool NtxIndex::Decode(std::uint32_t offset, LogicalPage* out) {
+  bool needLock = false;
+  const unsigned char* page = Page(offset, Fetch::kMayRead, &needLock);
+  if (page == nullptr) return false;
+  const int n = Count(page);
+  out->items.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* item = ItemAt(page, i);
+    out->items[static_cast<std::size_t>(i)] = {U32(item), U32(item + 4),
+                                               std::string(reinterpret_cast<const char*>(item + 8),
+                                                           static_cast<std::size_t>(keySize_))};
+  }
+  out->rightChild = ChildOf(page, n);
+  return true;
+}
+
+bool NtxIndex::Encode(std::uint32_t offset, const LogicalPage& page) {
+  std::vector<RawItem> raw;
+  raw.reserve(page.items.size());
+  for (const Item& it : page.items) raw.push_back({it.child, it.record, it.key.data()});
+  unsigned char bytes[kNtxPageSize];
+  EncodePage(bytes, keySize_, maxItems_, raw, page.rightChild);
+  if (!file_.WriteAt(offset, bytes, sizeof bytes)) {
+    osError_ = file_.LastError();
+    return Corrupt("index page cannot be written");
+  }
+  if (offset + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) fileSize_ = offset + kNtxPageSize;
+  auto found = cacheIndex_.find(offset);
+  if (found != cacheIndex_.end()) std::memcpy(cache_[found->second].bytes.data(), bytes, sizeof bytes);
+  return true;
+}
+
+std::uint32_t NtxIndex::AllocatePage() {
+  const std::uint64_t offset = fileEnd_;
+  fileEnd_ += kNtxPageSize;
+  return static_cast<std::uint32_t>(offset);
+}
+
+bool NtxIndex::FinishUpdate() {
+  counter_ = static_cast<std::uint16_t>(counter_ + 1);
+  unsigned char h[6];
+  PutU16(h, counter_);
+  PutU32(h + 2, root_);
+  const bool ok = file_.WriteAt(2, h, sizeof h);
+  if (!ok) osError_ = file_.LastError();
+  ++structure_;
+  End();
+  return ok ? true : Corrupt("index header cannot be written");
+}
+
+NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) {
+  if (!Begin(true)) return Status::kError;
+  std::string key(keyIn.substr(0, static_cast<std::size_t>(keySize_)));
+  key.resize(static_cast<std::size_t>(keySize_), ' ');
+  const long long size = file_.Size();
+  if (size < 0) {
+    End();
+    return Status::kError;
+  }
+  fileEnd_ = (static_cast<std::uint64_t>(size) + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
+  // Descend to the leaf where the key goes after all equal keys.
+  std::vector<Level> path;
+  std::uint32_t pageOffset = root_;
+  bool needLock = false;
+  for (;;) {
+    if (path.size() >= kMaxDepth) {
+      Corrupt("index pages loop");
+      End();
+      return Status::kError;
+    }
+    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    if (page == nullptr) {
+      End();
+      return Status::kError;
+    }
+    const int n = Count(page);
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (std::memcmp(ItemAt(page, mid) + 8, key.data(), key.size()) <= 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    path.push_back({pageOffset, lo});
+    const std::uint32_t child = ChildOf(page, lo);
+    if (child == 0) break;
+    pageOffset = child;
+  }
+  Item carry{0, record, key};
+  for (std::size_t level = path.size(); level-- > 0;) {
+    LogicalPage page;
+    if (!Decode(path[level].page, &page)) {
+      End();
+      return Status::kError;
+    }
+    page.items.insert(page.items.begin() + path[level].slot, carry);
+    if (static_cast<int>(page.items.size()) <= maxItems_) {
+      if (!Encode(path[level].page, page)) {
+        End();
+        return Status::kError;
+      }
+      return FinishUpdate() ? Status::kOk : Status::kError;
+    }
+    // Split: the lower half moves to a new page, the middle item goes up, the upper half stays,
+    // so the parent's pointer to this page still covers the keys above the middle.
+    const std::size_t half = page.items.size() / 2;
+    LogicalPage left;
+    left.items.assign(page.items.begin(), page.items.begin() + static_cast<long>(half));
+    Item middle = page.items[half];
+    left.rightChild = middle.child;
+    LogicalPage right;
+    right.items.assign(page.items.begin() + static_cast<long>(half) + 1, page.items.end());
+    right.rightChild = page.rightChild;
+    const std::uint32_t leftOffset = AllocatePage();
+    if (!Encode(leftOffset, left) || !Encode(path[level].page, right)) {
+      End();
+      return Status::kError;
+    }
+    middle.child = leftOffset;
+    carry = middle;
+  }
+  // The root split: a new root over the two halves.
+  LogicalPage newRoot;
+  newRoot.items.push_back(carry);
+  newRoot.rightChild = root_;
+  const std::uint32_t rootOffset = AllocatePage();
+  if (!Encode(rootOffset, newRoot)) {
+    End();
+    return Status::kError;
+  }
+  root_ = rootOffset;
+  return FinishUpdate() ? Status::kOk : Status::kError;
+}
+
+bool NtxIndex::FixUnderflow(std::vector<Level>& path, std::size_t level) {
+  // The page at `level` has no items left. Borrow through the parent from a sibling that can
+  // spare one, else merge with it; a parent left empty is fixed in its turn. Pages stay at
+  // least one item full, so a walk never meets an empty leaf.
+  while (level > 0) {
+    const std::uint32_t pOffset = path[level].page;
+    const std::uint32_t gOffset = path[level - 1].page;
+    const int j = path[level - 1].slot;
+    LogicalPage p, g;
+    if (!Decode(pOffset, &p) || !Decode(gOffset, &g)) return false;
+    auto childAt = [](const LogicalPage& pg, int k) {
+      return k < static_cast<int>(pg.items.size()) ? pg.items[static_cast<std::size_t>(k)].child : pg.rightChild;
+    };
+    auto setChildAt = [](LogicalPage& pg, int k, std::uint32_t c) {
+      if (k < static_cast<int>(pg.items.size())) {
+        pg.items[static_cast<std::size_t>(k)].child = c;
+      } else {
+        pg.rightChild = c;
+      }
+    };
+    if (g.items.empty()) return Corrupt("index page without keys above a page");
+    if (j > 0) {
+      const std::uint32_t lOffset = childAt(g, j - 1);
+      LogicalPage l;
+      if (!Decode(lOffset, &l) || l.items.empty()) return Corrupt("index sibling page without keys");
+      Item& sep = g.items[static_cast<std::size_t>(j - 1)];
+      if (l.items.size() > 1) {
+        p.items.insert(p.items.begin(), Item{l.rightChild, sep.record, sep.key});
+        Item last = l.items.back();
+        l.items.pop_back();
+        l.rightChild = last.child;
+        sep.record = last.record;
+        sep.key = last.key;
+        return Encode(lOffset, l) && Encode(pOffset, p) && Encode(gOffset, g);
+      }
+      l.items.push_back(Item{l.rightChild, sep.record, sep.key});
+      l.rightChild = p.rightChild;
+      g.items.erase(g.items.begin() + (j - 1));
+      setChildAt(g, j - 1, lOffset);
+      if (!Encode(lOffset, l)) return false;
+    } else {
+      const std::uint32_t rOffset = childAt(g, 1);
+      LogicalPage r;
+      if (!Decode(rOffset, &r) || r.items.empty()) return Corrupt("index sibling page without keys");
+      Item& sep = g.items[0];
+      if (r.items.size() > 1) {
+        p.items.push_back(Item{p.rightChild, sep.record, sep.key});
+        Item first = r.items.front();
+        r.items.erase(r.items.begin());
+        p.rightChild = first.child;
+        sep.record = first.record;
+        sep.key = first.key;
+        return Encode(rOffset, r) && Encode(pOffset, p) && Encode(gOffset, g);
+      }
+      r.items.insert(r.items.begin(), Item{p.rightChild, sep.record, sep.key});
+      g.items.erase(g.items.begin());
+      if (!Encode(rOffset, r)) return false;
+    }
+    // The merged page is left unreferenced; the parent lost one item.
+    if (!g.items.empty() || level - 1 > 0) {
+      if (!Encode(gOffset, g)) return false;
+      if (!g.items.empty()) return true;
+      --level;
+      continue;
+    }
+    // The root lost its last key: its only child becomes the root.
+    root_ = g.rightChild;
+    return true;
+  }
+  return true;
+}
+
+NtxIndex::Status NtxIndex::Remove(std::string_view keyIn, std::uint32_t record) {
+  if (!Begin(true)) return Status::kError;
+  std::string key(keyIn.substr(0, static_cast<std::size_t>(keySize_)));
+  key.resize(static_cast<std::size_t>(keySize_), ' ');
+  Status s = LocateLocked(key, record);
+  if (s != Status::kOk) {
+    End();
+    return s;
+  }
+  std::vector<Level> path = path_;
+  onEntry_ = false;
+  LogicalPage page;
+  if (!Decode(path.back().page, &page)) {
+    End();
+    return Status::kError;
+  }
+  const std::size_t i = static_cast<std::size_t>(path.back().slot);
+  if (page.items[i].child != 0) {
+    // An interior entry takes the place of its predecessor, the last key of the left subtree.
+    const std::uint32_t itemPage = path.back().page;
+    std::uint32_t child = page.items[i].child;
+    LogicalPage leaf;
+    for (;;) {
+      if (path.size() >= kMaxDepth || !Decode(child, &leaf)) {
+        if (path.size() >= kMaxDepth) Corrupt("index pages loop");
+        End();
+        return Status::kError;
+      }
+      const int n = static_cast<int>(leaf.items.size());
+      path.push_back({child, n});
+      if (leaf.rightChild == 0) break;
+      child = leaf.rightChild;
+    }
+    if (leaf.items.empty()) {
+      Corrupt("index leaf without keys");
+      End();
+      return Status::kError;
+    }
+    path.back().slot = static_cast<int>(leaf.items.size()) - 1;
+    page.items[i].record = leaf.items.back().record;
+    page.items[i].key = leaf.items.back().key;
+    if (!Encode(itemPage, page)) {
+      End();
+      return Status::kError;
+    }
+    page = leaf;
+  }
+  page.items.erase(page.items.begin() + path.back().slot);
+  if (!Encode(path.back().page, page)) {
+    End();
+    return Status::kError;
+  }
+  if (page.items.empty() && path.size() > 1 && !FixUnderflow(path, path.size() - 1)) {
+    End();
+    return Status::kError;
+  }
+  return FinishUpdate() ? Status::kOk : Status::kError;
+}
+
+// ---- Bulk build --------------------------------------------------------------------------------
+
+namespace {
+
+class PageWriter {
+ public:
+  explicit PageWriter(File& file) : file_(file) {}
+  std::uint32_t Append(const unsigned char* page) {
+    const std::uint32_t offset = next_;
+    buffer_.append(reinterpret_cast<const char*>(page), kNtxPageSize);
+    next_ += kNtxPageSize;
+    if (buffer_.size() >= 256 * 1024) Flush();
+    return offset;
+  }
+  bool Flush() {
+    if (!buffer_.empty()) {
+      ok_ = ok_ && file_.WriteAt(flushed_, buffer_.data(), buffer_.size());
+      flushed_ += buffer_.size();
+      buffer_.clear();
+    }
+    return ok_;
+  }
+
+ private:
+  File& file_;
+  std::string buffer_;
+  std::uint64_t flushed_ = kNtxPageSize;
+  std::uint32_t next_ = kNtxPageSize;
+  bool ok_ = true;
+};
+
+struct TreeBuilder {
+  const NtxBuildEntries& entries;
+  const std::vector<std::uint32_t>& order;
+  int keySize;
+  int maxItems;
+  PageWriter& writer;
+
+  // Entries a tree of `height` levels holds at most: (max + 1)^height - 1.
+  std::uint64_t Capacity(int height) const {
+    std::uint64_t c = 1;
+    for (int i = 0; i < height; ++i) {
+      c *= static_cast<std::uint64_t>(maxItems + 1);
+      if (c > (1ULL << 40)) return 1ULL << 40;
+    }
+    return c - 1;
+  }
+  RawItem ItemOf(std::size_t position, std::uint32_t child) const {
+    const std::uint32_t e = order[position];
+    return {child, entries.records[e], entries.keys.data() + static_cast<std::size_t>(e) * keySize};
+  }
+  // Builds the subtree over order[lo, hi) with the given height; children are written before
+  // their parent, so the root is the last page of the file.
+  std::uint32_t Build(std::size_t lo, std::size_t hi, int height) {
+    unsigned char page[kNtxPageSize];
+    std::vector<RawItem> items;
+    const std::size_t count = hi - lo;
+    if (height <= 1 || count == 0) {
+      for (std::size_t p = lo; p < hi; ++p) items.push_back(ItemOf(p, 0));
+      EncodePage(page, keySize, maxItems, items, 0);
+      return writer.Append(page);
+    }
+    const std::uint64_t childCapacity = Capacity(height - 1);
+    std::size_t children = static_cast<std::size_t>((count + 1 + childCapacity) / (childCapacity + 1));
+    children = std::clamp<std::size_t>(children, 2, static_cast<std::size_t>(maxItems) + 1);
+    const std::size_t inChildren = count - (children - 1);
+    const std::size_t base = inChildren / children;
+    const std::size_t extra = inChildren % children;
+    std::size_t at = lo;
+    std::uint32_t lastChild = 0;
+    for (std::size_t c = 0; c < children; ++c) {
+      const std::size_t size = base + (c < extra ? 1 : 0);
+      const std::uint32_t child = Build(at, at + size, height - 1);
+      at += size;
+      if (c + 1 < children) {
+        items.push_back(ItemOf(at, child));
+        ++at;
+      } else {
+        lastChild = child;
+      }
+    }
+    EncodePage(page, keySize, maxItems, items, lastChild);
+    return writer.Append(page);
+  }
+};
+
+}  // namespace
+
+bool NtxIndex::Build(std::string_view systemPath, std::string_view keyText, int keyDecimals,
+                     NtxBuildEntries& entries, int* osError) {
+  *osError = 0;
+  const int keySize = entries.keySize;
+  const int maxItems = MaxItemsFor(keySize);
+  std::vector<std::uint32_t> order(entries.count());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const char* keys = entries.keys.data();
+  const std::size_t ks = static_cast<std::size_t>(keySize);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int c = std::memcmp(keys + a * ks, keys + b * ks, ks);
+    if (c != 0) return c < 0;
+    return entries.records[a] < entries.records[b];
+  });
+  File file;
+  if (!file.Open(systemPath, OpenMode::kCreate, PathBase::kDefaultFolder)) {
+    *osError = file.LastError();
+    return false;
+  }
+  unsigned char header[kNtxPageSize];
+  EncodeHeader(header, 0, 0, 0, keySize, keyDecimals, maxItems, keyText);
+  if (!file.WriteAt(0, header, sizeof header)) {
+    *osError = file.LastError();
+    return false;
+  }
+  PageWriter writer(file);
+  TreeBuilder builder{entries, order, keySize, maxItems, writer};
+  int height = 1;
+  while (builder.Capacity(height) < entries.count()) ++height;
+  const std::uint32_t root = builder.Build(0, order.size(), height);
+  if (!writer.Flush()) {
+    *osError = file.LastError();
+    return false;
+  }
+  EncodeHeader(header, 1, root, 0, keySize, keyDecimals, maxItems, keyText);
+  if (!file.WriteAt(0, header, sizeof header)) {
+    *osError = file.LastError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+#pragma once
+// One open Clipper NTX index file: a B-tree of 1024-byte pages whose items carry a key, a record
+// number and the offset of the page of smaller keys. Keeps a cursor on one entry, a fixed-size
+// cache of pages, and the Clipper index lock: every read of pages from the file and every update
+// happens under the lock byte at 1,000,000,000, and the cache is dropped whenever the header shows
+// that another program changed the index. Knows nothing of tables or of the error box.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/files/mapped_region.h"
+#include "platform/tables/dbf_table.h"
+
+namespace platform {
+
+inline constexpr int kNtxPageSize = 1024;
+inline constexpr int kNtxMaxKeySize = 256;
+
+// Keys with record numbers for a bulk build: `keys` holds count() keys of `keySize` bytes each.
+struct NtxBuildEntries {
+  int keySize = 0;
+  std::string keys;
+  std::vector<std::uint32_t> records;
+  std::size_t count() const { return records.size(); }
+  void Add(std::string_view key, std::uint32_t record);
+};
+
+class NtxIndex {
+ public:
+  enum class Status { kOk, kEnd, kError };
+
+  NtxIndex() = default;
+  NtxIndex(const NtxIndex&) = delete;
+  NtxIndex& operator=(const NtxIndex&) = delete;
+
+  // Opens the file shared, reads and checks the header under the index lock. kRefused also when
+  // the lock is not granted within about a second (another program holds the index).
+  TableOpenStatus Open(std::string_view systemPath);
+
+  // Writes a complete index in place of any file of that name: entries sorted by key and then
+  // record number, packed bottom-up into a balanced tree whose root is the last page. False with
+  // the system's error number on failure.
+  static bool Build(std::string_view systemPath, std::string_view keyText, int keyDecimals,
+                    NtxBuildEntries& entries, int* osError);
+
+  // The largest number of items a page holds for a key of that size.
+  static int MaxItemsFor(int keySize);
+
+  const std::string& KeyText() const { return keyText_; }
+  int KeySize() const { return keySize_; }
+  int KeyDecimals() const { return keyDecimals_; }
+  const std::string& Problem() const { return problem_; }
+  int OsError() const { return osError_; }
+
+  // Cursor moves. kOk: the cursor stands on an entry; kEnd: past the last; kError: the file is
+  // unreadable or corrupt (Problem() says how).
+  Status First();
+  // The first entry whose first key.size() bytes are not below `key` (key.size() <= KeySize()).
+  Status Seek(std::string_view key);
+  Status Next();
+  // The entry of exactly this key and record, scanning the run of equal keys.
+  Status Locate(std::string_view key, std::uint32_t record);
+
+  bool OnEntry() const { return onEntry_; }
+  const std::string& CurrentKey() const { return currentKey_; }
+  std::uint32_t CurrentRecord() const { return currentRecord_; }
+
+  // Inserts after every entry of an equal key (where Clipper puts a new duplicate).
+  Status Insert(std::string_view key, std::uint32_t record);
+  // Removes the entry of this key and record; kEnd when there is none.
+  Status Remove(std::string_view key, std::uint32_t record);
+
+ private:
+  struct Item {
+    std::uint32_t child = 0;
+    std::uint32_t record = 0;
+    std::string key;
+  };
+  // A page taken apart for an update.
+  struct LogicalPage {
+    std::vector<Item> items;
+    std::uint32_t rightChild = 0;
+  };
+  struct CachedPage {
+    std::uint32_t offset = 0;
+    bool referenced = false;
+    std::vector<unsigned char> bytes;
+  };
+  struct Level {
+    std::uint32_t page;
+    int slot;  // the current item in the last level; the child taken in the levels above
+  };
+  enum class Fetch { kCached, kMayRead };
+
+  bool ReadHeader(bool initial);
+  bool Begin(bool exclusive);
+  void End();
+  void DropCache();
+  const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
+  std::size_t Victim();
+  bool CheckPage(const unsigned char* page, std::uint32_t offset);
+  int Count(const unsigned char* page) const;
+  const unsigned char* ItemAt(const unsigned char* page, int slot) const;
+  std::uint32_t ChildOf(const unsigned char* page, int slot) const;
+  bool ValidChild(std::uint32_t child);
+  Status SetCurrentFromPath(bool mayRead, bool* needLock);
+  Status DescendLeftmost(std::uint32_t page, bool mayRead, bool* needLock);
+  Status NormaliseUp(bool mayRead, bool* needLock);
+  Status SeekLocked(std::string_view key, bool upperBound);
+  Status LocateLocked(std::string_view key, std::uint32_t record);
+  Status NextStep(bool mayRead, bool* needLock);
+  bool Corrupt(const std::string& problem);
+  bool Decode(std::uint32_t offset, LogicalPage* page);
+  bool Encode(std::uint32_t offset, const LogicalPage& page);
+  std::uint32_t AllocatePage();
+  bool FixUnderflow(std::vector<Level>& path, std::size_t level);
+  bool FinishUpdate();
+
+  File file_;
+  MappedRegion headerView_;  // the header page, for the look at the update counter under the lock
+  int begins_ = 0;
+  std::string keyText_;
+  int keySize_ = 0;
+  int keyDecimals_ = 0;
+  int itemSize_ = 0;
+  int maxItems_ = 0;
+  std::uint32_t root_ = 0;
+  std::uint32_t freeList_ = 0;
+  std::uint16_t counter_ = 0;
+  std::uint16_t signature_ = 0;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t fileEnd_ = 0;  // where a new page goes during an update
+
+  std::unordered_map<std::uint32_t, std::size_t> cacheIndex_;
+  std::vector<CachedPage> cache_;
+  std::size_t hand_ = 0;
+  std::size_t lastSlot_ = static_cast<std::size_t>(-1);
+  int readAhead_ = 1;
+  std::vector<unsigned char> readBuffer_;
+  std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
+
+  std::vector<Level> path_;
+  std::vector<Level> savedPath_;
+  std::uint64_t pathStructure_ = 0;
+  bool onEntry_ = false;
+  std::string currentKey_;
+  std::uint32_t currentRecord_ = 0;
+  std::uint64_t steps_ = 0;  // entries visited since the last positioning, to stop loops
+
+  bool locked_ = false;
+  std::string problem_;
+  int osError_ = 0;
+};
+
+}  // namespace platform

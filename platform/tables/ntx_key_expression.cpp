@@ -1,0 +1,261 @@
+#include "platform/tables/ntx_key_expression.h"
+
+#include <cctype>
+
+#include "platform/dates/date.h"
+#include "platform/tables/table_engine.h"
+#include "platform/text/decimal.h"
+#include "platform/text/text.h"
+
+namespace platform {
+
+struct KeyExpression::Node {
+  enum class Kind { kField, kLiteral, kLower, kUpper, kStr, kDtos, kConcat };
+  Kind kind = Kind::kLiteral;
+  int field = -1;
+  std::string literal;
+  int width = -1;     // STR(): -1 when not given
+  int decimals = -1;  // STR(): -1 when not given
+  std::vector<std::unique_ptr<Node>> args;
+};
+
+namespace {
+
+using Node = KeyExpression::Node;
+
+struct Value {
+  char type = 'C';  // C, N, D
+  std::string text;
+  Decimal number;
+  Date date;
+  int width = 10;  // the numeric field's width and decimals, for STR() without them
+  int decimals = 0;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, const std::vector<DbfField>& fields) : text_(text), fields_(fields) {}
+
+  std::unique_ptr<Node> Parse() {
+    auto node = Sum();
+    SkipBlanks();
+    if (!node || pos_ != text_.size()) return nullptr;
+    return node;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+  }
+  bool Take(char c) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  std::unique_ptr<Node> Sum() {
+    auto left = Term();
+    if (!left) return nullptr;
+    while (Take('+')) {
+      auto right = Term();
+      if (!right) return nullptr;
+      auto concat = std::make_unique<Node>();
+      concat->kind = Node::Kind::kConcat;
+      concat->args.push_back(std::move(left));
+      concat->args.push_back(std::move(right));
+      left = std::move(concat);
+    }
+    return left;
+  }
+  bool Number(int* out) {
+    SkipBlanks();
+    std::size_t start = pos_;
+    int v = 0;
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) && v < 1000) {
+      v = v * 10 + (text_[pos_] - '0');
+      ++pos_;
+    }
+    if (pos_ == start) return false;
+    *out = v;
+    return true;
+  }
+  std::unique_ptr<Node> Term() {
+    SkipBlanks();
+    if (pos_ >= text_.size()) return nullptr;
+    const char c = text_[pos_];
+    if (c == '"' || c == '\'') {
+      const std::size_t end = text_.find(c, pos_ + 1);
+      if (end == std::string_view::npos) return nullptr;
+      auto node = std::make_unique<Node>();
+      node->literal = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
+      pos_ = end + 1;
+      return node;
+    }
+    if (c == '(') {
+      ++pos_;
+      auto inner = Sum();
+      if (!inner || !Take(')')) return nullptr;
+      return inner;
+    }
+    std::size_t start = pos_;
+    while (pos_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) {
+      ++pos_;
+    }
+    if (pos_ == start) return nullptr;
+    std::string name = Upper(text_.substr(start, pos_ - start));
+    // FIELD->NAME and alias->NAME name the field itself.
+    SkipBlanks();
+    if (text_.substr(pos_, 2) == "->") {
+      pos_ += 2;
+      return Term();
+    }
+    if (Take('(')) {
+      auto node = std::make_unique<Node>();
+      if (name == "LOWER") {
+        node->kind = Node::Kind::kLower;
+      } else if (name == "UPPER") {
+        node->kind = Node::Kind::kUpper;
+      } else if (name == "STR") {
+        node->kind = Node::Kind::kStr;
+      } else if (name == "DTOS") {
+        node->kind = Node::Kind::kDtos;
+      } else {
+        return nullptr;
+      }
+      auto arg = Sum();
+      if (!arg) return nullptr;
+      node->args.push_back(std::move(arg));
+      if (node->kind == Node::Kind::kStr && Take(',')) {
+        if (!Number(&node->width)) return nullptr;
+        node->decimals = 0;
+        if (Take(',') && !Number(&node->decimals)) return nullptr;
+      }
+      if (!Take(')')) return nullptr;
+      return node;
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].name == name) {
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::kField;
+        node->field = static_cast<int>(i);
+        return node;
+      }
+    }
+    return nullptr;
+  }
+
+  std::string_view text_;
+  const std::vector<DbfField>& fields_;
+  std::size_t pos_ = 0;
+};
+
+Value Eval(const Node& node, const std::vector<DbfField>& fields, std::string_view record) {
+  Value v;
+  switch (node.kind) {
+    case Node::Kind::kField: {
+      const DbfField& f = fields[static_cast<std::size_t>(node.field)];
+      std::string_view raw;
+      if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
+        raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+      }
+      if (f.type == 'N' || f.type == 'F') {
+        v.type = 'N';
+        v.number = Decimal::Parse(raw).value_or(Decimal());
+        v.width = f.width;
+        v.decimals = f.decimals;
+      } else if (f.type == 'D') {
+        v.type = 'D';
+        v.date = Date::FromStoredText(raw);
+      } else {
+        v.text = std::string(raw);
+        v.text.resize(static_cast<std::size_t>(f.width), ' ');
+      }
+      return v;
+    }
+    case Node::Kind::kLiteral:
+      v.text = node.literal;
+      return v;
+    case Node::Kind::kLower:
+    case Node::Kind::kUpper: {
+      Value a = Eval(*node.args[0], fields, record);
+      if (a.type == 'C') a.text = node.kind == Node::Kind::kLower ? Lower(a.text) : Upper(a.text);
+      return a;
+    }
+    case Node::Kind::kStr: {
+      Value a = Eval(*node.args[0], fields, record);
+      const int width = node.width >= 0 ? node.width : a.width;
+      const int decimals = node.decimals >= 0 ? node.decimals : a.decimals;
+      v.text = a.type == 'N' ? a.number.ToFixed(width, decimals) : std::string(static_cast<std::size_t>(width), ' ');
+      return v;
+    }
+    case Node::Kind::kDtos: {
+      Value a = Eval(*node.args[0], fields, record);
+      v.text = a.type == 'D' ? a.date.ToStoredText() : std::string(8, ' ');
+      return v;
+    }
+    case Node::Kind::kConcat: {
+      Value a = Eval(*node.args[0], fields, record);
+      Value b = Eval(*node.args[1], fields, record);
+      v.text = (a.type == 'C' ? a.text : std::string()) + (b.type == 'C' ? b.text : std::string());
+      return v;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+KeyExpression::KeyExpression() = default;
+KeyExpression::~KeyExpression() = default;
+KeyExpression::KeyExpression(KeyExpression&&) noexcept = default;
+KeyExpression& KeyExpression::operator=(KeyExpression&&) noexcept = default;
+
+bool KeyExpression::Parse(std::string_view text, const std::vector<DbfField>& fields) {
+  fields_ = fields;
+  Parser parser(text, fields_);
+  root_ = parser.Parse();
+  if (!root_) return false;
+  std::size_t recordLength = 1;
+  for (const DbfField& f : fields_) recordLength += static_cast<std::size_t>(f.width);
+  const std::string blank(recordLength, ' ');
+  Value v = Eval(*root_, fields_, blank);
+  decimals_ = 0;
+  if (v.type == 'N') {
+    type_ = IndexKeyType::kNumeric;
+    size_ = v.width;
+    decimals_ = v.decimals;
+  } else if (v.type == 'D') {
+    type_ = IndexKeyType::kDate;
+    size_ = 8;
+  } else {
+    type_ = IndexKeyType::kCharacter;
+    size_ = static_cast<int>(v.text.size());
+  }
+  if (size_ < 1 || size_ > 256) {
+    root_.reset();
+    return false;
+  }
+  return true;
+}
+
+std::string KeyExpression::Evaluate(std::string_view record) const {
+  if (!root_) return std::string(static_cast<std::size_t>(size_), ' ');
+  Value v = Eval(*root_, fields_, record);
+  std::string key;
+  if (v.type == 'N') {
+    key = NumericKeyBytes(v.number, size_, decimals_);
+    // A stored value too wide for its own field cannot occur; keep the key's size regardless.
+    if (key.empty()) key = NumericKeyBytes(Decimal(), size_, decimals_);
+  } else if (v.type == 'D') {
+    key = v.date.ToStoredText();
+  } else {
+    key = v.text;
+  }
+  key.resize(static_cast<std::size_t>(size_), ' ');
+  return key;
+}
+
+}  // namespace platform

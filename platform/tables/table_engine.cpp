@@ -1,0 +1,860 @@
+#include "platform/tables/table_engine.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/errors/runtime_error.h"
+#include "platform/tables/dbf_table.h"
+#include "platform/tables/ntx_index.h"
+#include "platform/tables/ntx_key_expression.h"
+#include "platform/text/text.h"
+
+namespace platform {
+namespace {
+
+// Clipper's codes for the failures the engine reports.
+constexpr int kOpenErrorCode = 1001;
+constexpr int kCreateErrorCode = 1004;
+constexpr int kReadErrorCode = 1010;
+constexpr int kWriteErrorCode = 1011;
+constexpr int kDataTypeErrorCode = 1020;
+constexpr int kDataWidthErrorCode = 1021;
+constexpr int kLockRequiredCode = 1022;
+constexpr int kAppendLockCode = 1024;
+constexpr int kNotIndexedCode = 1201;
+constexpr int kAliasMissingCode = 1002;
+constexpr int kVariableMissingCode = 1003;
+constexpr int kAliasInUseCode = 1011;
+
+struct AreaIndex {
+  std::unique_ptr<NtxIndex> ntx;
+  KeyExpression expression;
+  IndexKeyFunction function;
+  IndexKeyType type = IndexKeyType::kCharacter;
+  std::string file;
+  bool Maintained() const { return function || expression.Valid(); }
+};
+
+struct Area {
+  int number = 0;
+  std::string alias;
+  std::string file;
+  DbfTable table;
+  std::vector<AreaIndex> indexes;
+  int order = 0;
+  long recno = 0;
+  bool eof = true;
+  bool found = false;
+  std::string record;
+  bool dirty = false;
+  bool keysPending = false;    // an appended record whose keys are not yet in the indexes
+  bool cursorSynced = false;   // the controlling index's cursor stands on the current record
+  std::vector<std::string> oldKeys;
+  std::set<long> locks;
+};
+
+struct Engine {
+  std::map<int, std::unique_ptr<Area>> areas;
+  int selected = 0;
+};
+
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+Area* Selected() {
+  Engine& e = TheEngine();
+  auto it = e.areas.find(e.selected);
+  return it == e.areas.end() ? nullptr : it->second.get();
+}
+
+// Makes `area` the selected one for the life of the object, so that key functions read it.
+class SelectedFor {
+ public:
+  explicit SelectedFor(Area& area) : saved_(TheEngine().selected) { TheEngine().selected = area.number; }
+  ~SelectedFor() { TheEngine().selected = saved_; }
+  SelectedFor(const SelectedFor&) = delete;
+  SelectedFor& operator=(const SelectedFor&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Shows the error box; true when the user chose Retry.
+bool Raise(const std::string& subsystem, int code, const std::string& description, const std::string& file,
+           const std::string& operation, int osCode, bool canRetry, bool canDefault) {
+  RuntimeError error;
+  error.subsystem = subsystem;
+  error.code = code;
+  error.description = description;
+  error.filename = file;
+  error.operation = operation;
+  error.osCode = osCode;
+  error.canRetry = canRetry;
+  error.canDefault = canDefault;
+  return RaiseRuntimeError(error) == ErrorChoice::kRetry && canRetry;
+}
+
+std::string BaseName(std::string_view file) {
+  std::size_t start = file.find_last_of("\\/:");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  std::string_view base = file.substr(start);
+  const std::size_t dot = base.find_last_of('.');
+  if (dot != std::string_view::npos) base = base.substr(0, dot);
+  return Upper(base);
+}
+
+// Clipper's default extensions for a name that has none.
+std::string WithExtension(std::string_view file, std::string_view extension) {
+  std::size_t start = file.find_last_of("\\/:");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  if (file.substr(start).find('.') != std::string_view::npos) return std::string(file);
+  return std::string(file) + std::string(extension);
+}
+
+std::string BlankRecord(const Area& a) { return std::string(a.table.RecordLength(), ' '); }
+
+void SetEof(Area& a) {
+  a.eof = true;
+  a.recno = a.table.KnownRecordCount() + 1;
+  a.record = BlankRecord(a);
+}
+
+void Load(Area& a, long recno) {
+  if (recno >= 1 && a.table.ReadRecord(recno, &a.record)) {
+    a.recno = recno;
+    a.eof = false;
+  } else {
+    SetEof(a);
+  }
+}
+
+std::string KeyOf(Area& a, AreaIndex& index) {
+  const std::size_t size = static_cast<std::size_t>(index.ntx->KeySize());
+  std::string key;
+  if (index.function) {
+    SelectedFor scope(a);
+    key = index.function();
+  } else if (index.expression.Valid()) {
+    key = index.expression.Evaluate(a.record);
+  }
+  key.resize(size, ' ');
+  return key;
+}
+
+// Reports an index that cannot be read; true when the operation is to be repeated.
+bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
+  return Raise("DBFNTX", kReadErrorCode, "Read error", index.file,
+               operation + (index.ntx->Problem().empty() ? "" : " (" + index.ntx->Problem() + ")"),
+               index.ntx->OsError(), true, true);
+}
+
+void Flush(Area& a) {
+  if (!a.dirty && !a.keysPending) return;
+  if (a.eof) {
+    a.dirty = a.keysPending = false;
+    return;
+  }
+  while (!a.table.WriteRecord(a.recno, a.record)) {
+    if (!Raise("DBFNTX", kWriteErrorCode, "Write error", a.file, "record " + std::to_string(a.recno),
+               a.table.OsError(), true, true)) {
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < a.indexes.size(); ++i) {
+    AreaIndex& index = a.indexes[i];
+    if (!index.Maintained()) continue;
+    const std::string key = KeyOf(a, index);
+    const std::uint32_t recno = static_cast<std::uint32_t>(a.recno);
+    const bool hadKey = !a.keysPending && i < a.oldKeys.size();
+    if (hadKey && a.oldKeys[i] == key) continue;
+    for (;;) {
+      NtxIndex::Status s = NtxIndex::Status::kOk;
+      if (hadKey) s = index.ntx->Remove(a.oldKeys[i], recno);
+      // An entry missing already (another program's doing) is no reason to leave the new one out.
+      if (s != NtxIndex::Status::kError) s = index.ntx->Insert(key, recno);
+      if (s != NtxIndex::Status::kError || !RetryIndexFailure(index, "index update")) break;
+    }
+    if (static_cast<int>(i) + 1 == a.order) a.cursorSynced = false;
+  }
+  a.dirty = false;
+  a.keysPending = false;
+  a.oldKeys.clear();
+}
+
+void ReleaseLocks(Area& a) {
+  for (long r : a.locks) a.table.UnlockRecord(r);
+  a.locks.clear();
+}
+
+void CloseIndexes(Area& a) {
+  a.indexes.clear();
+  a.order = 0;
+  a.cursorSynced = false;
+}
+
+// Moves the area to the record the controlling index's cursor stands on, or to end of file.
+void FollowCursor(Area& a, NtxIndex::Status s) {
+  AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
+  if (s == NtxIndex::Status::kOk) {
+    Load(a, static_cast<long>(index.ntx->CurrentRecord()));
+    a.cursorSynced = !a.eof;
+  } else {
+    SetEof(a);
+    a.cursorSynced = false;
+  }
+}
+
+void GoTop(Area& a) {
+  Flush(a);
+  a.table.DropCache();
+  a.table.RecordCount();
+  if (a.order == 0) {
+    Load(a, 1);
+    return;
+  }
+  AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
+  NtxIndex::Status s;
+  while ((s = index.ntx->First()) == NtxIndex::Status::kError && RetryIndexFailure(index, "go top")) {
+  }
+  FollowCursor(a, s);
+}
+
+// Puts the controlling index's cursor on the current record (after a goto, an append or a
+// change of its key); false when the record has no entry there.
+bool SyncCursor(Area& a, AreaIndex& index) {
+  if (a.cursorSynced) return true;
+  if (!index.Maintained()) return false;
+  const std::string key = KeyOf(a, index);
+  NtxIndex::Status s;
+  while ((s = index.ntx->Locate(key, static_cast<std::uint32_t>(a.recno))) == NtxIndex::Status::kError &&
+         RetryIndexFailure(index, "skip")) {
+  }
+  a.cursorSynced = s == NtxIndex::Status::kOk;
+  return a.cursorSynced;
+}
+
+bool SeekKey(Area& a, const std::string& key, bool prefix) {
+  Flush(a);
+  for (;;) {
+    if (a.order != 0) break;
+    if (!Raise("DBCMD", kNotIndexedCode, "Workarea not indexed", a.file, "seek", 0, true, true)) {
+      SetEof(a);
+      a.found = false;
+      return false;
+    }
+  }
+  AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
+  bool found = false;
+  // Another program may change a record between our read of the index and of the record: a hit
+  // whose record no longer carries the entry's key is sought again, with the record read afresh.
+  // After that the index's answer stands (its expression may be one we evaluate differently).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NtxIndex::Status s;
+    while ((s = index.ntx->Seek(key)) == NtxIndex::Status::kError && RetryIndexFailure(index, "seek")) {
+    }
+    found = false;
+    if (s == NtxIndex::Status::kOk) {
+      const std::string& hit = index.ntx->CurrentKey();
+      found = prefix ? hit.compare(0, key.size(), key) == 0 : hit == key;
+    }
+    if (!found) break;
+    FollowCursor(a, s);
+    found = !a.eof;
+    if (!found || attempt == 2 || !index.Maintained() || KeyOf(a, index) == index.ntx->CurrentKey()) break;
+    a.table.DropCache();
+  }
+  if (!found) {
+    SetEof(a);
+    a.cursorSynced = false;
+  }
+  a.found = found;
+  return found;
+}
+
+// The field for a position, or null after reporting a missing one.
+const DbfField* FieldAt(Area* a, int pos, std::string_view name) {
+  if (a != nullptr && pos >= 1 && pos <= static_cast<int>(a->table.Fields().size())) {
+    return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+  }
+  Raise("BASE", kVariableMissingCode, "Variable does not exist", std::string(name),
+        a == nullptr ? "no work area" : a->alias, 0, false, true);
+  return nullptr;
+}
+
+std::string_view Raw(const Area& a, const DbfField& f) {
+  return std::string_view(a.record).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+}
+
+// Checks that the current record may be written; false when the write is to be left out.
+bool BeginWrite(Area& a) {
+  if (a.eof) return false;
+  while (a.locks.count(a.recno) == 0) {
+    if (!Raise("DBFNTX", kLockRequiredCode, "Lock required", a.file, "record " + std::to_string(a.recno), 0, true,
+               true)) {
+      return false;
+    }
+  }
+  if (!a.dirty && !a.keysPending) {
+    a.oldKeys.clear();
+    for (AreaIndex& index : a.indexes) a.oldKeys.push_back(index.Maintained() ? KeyOf(a, index) : std::string());
+  }
+  return true;
+}
+
+void Store(Area& a, const DbfField& f, const std::string& text) {
+  a.record.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width), text);
+  a.dirty = true;
+}
+
+bool TypeMismatch(const Area& a, const DbfField& f) {
+  return Raise("DBFNTX", kDataTypeErrorCode, "Data type error", a.file, f.name, 0, false, true);
+}
+
+int PosOf(std::string_view name) {
+  Area* a = Selected();
+  return a == nullptr ? 0 : a->table.FieldIndex(name) + 1;
+}
+
+}  // namespace
+
+std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
+  std::string text = value.ToFixed(width, decimals);
+  if (text.empty() || text[0] == '*') return std::string();
+  const bool negative = text.find('-') != std::string::npos;
+  for (char& c : text) {
+    if (c == ' ' || c == '-') c = '0';
+    if (negative && c >= '0' && c <= '9') c = static_cast<char>(92 - c);
+  }
+  return text;
+}
+
+// ---- Tables and work areas ---------------------------------------------------------------------
+
+bool DbCreate(std::string_view file, const std::vector<FieldSpec>& fields) {
+  const std::string name = WithExtension(file, ".dbf");
+  // A field list the format cannot hold is refused before anything is written.
+  std::size_t recordLength = 1;
+  std::string invalid = fields.empty() || fields.size() > 1024 ? "no fields or too many" : "";
+  for (const FieldSpec& f : fields) {
+    recordLength += static_cast<std::size_t>(std::max(f.width, 0));
+    const bool numeric = f.type == 'N' || f.type == 'F';
+    const bool ok = !Trim(f.name).empty() && f.name.size() <= 10 &&
+                    (f.type == 'C'   ? f.width >= 1 && f.width <= 255 && f.decimals == 0
+                     : numeric       ? f.width >= 1 && f.width <= 19 && f.decimals >= 0 &&
+                                     (f.decimals == 0 || f.decimals + 2 <= f.width)
+                     : f.type == 'D' ? f.width == 8
+                     : f.type == 'L' ? f.width == 1
+                                     : false);
+    if (!ok && invalid.empty()) invalid = "field " + f.name + " cannot be stored";
+  }
+  if (invalid.empty() && recordLength > 65535) invalid = "records too long";
+  if (!invalid.empty()) {
+    Raise("DBFNTX", kCreateErrorCode, "Create error", name, invalid, 0, false, true);
+    return false;
+  }
+  for (;;) {
+    int osError = 0;
+    if (DbfTable::Create(name, fields, &osError)) return true;
+    if (!Raise("DBFNTX", kCreateErrorCode, "Create error", name, "create", osError, true, false)) return false;
+  }
+}
+
+bool DbUseArea(std::string_view file) {
+  Engine& e = TheEngine();
+  const std::string name = WithExtension(file, ".dbf");
+  const std::string alias = BaseName(name);
+  if (DbAreaNumber(alias) != 0) {
+    Raise("DBCMD", kAliasInUseCode, "Alias already in use", name, alias, 0, false, true);
+    return false;
+  }
+  auto area = std::make_unique<Area>();
+  for (;;) {
+    const TableOpenStatus s = area->table.Open(name);
+    if (s == TableOpenStatus::kOpened) break;
+    if (s == TableOpenStatus::kRefused) return false;
+    const std::string why = area->table.Problem().empty() ? "open" : area->table.Problem();
+    if (!Raise("DBFNTX", kOpenErrorCode, "Open error", name, why, area->table.OsError(), true, true)) return false;
+  }
+  int number = 1;
+  while (e.areas.count(number) != 0) ++number;
+  area->number = number;
+  area->alias = alias;
+  area->file = name;
+  Area& a = *area;
+  e.areas[number] = std::move(area);
+  e.selected = number;
+  Load(a, 1);
+  return true;
+}
+
+int DbAreaNumber(std::string_view alias) {
+  const std::string wanted = Upper(Trim(alias));
+  for (const auto& [number, area] : TheEngine().areas) {
+    if (area->alias == wanted) return number;
+  }
+  return 0;
+}
+
+bool DbSelectArea(std::string_view alias) {
+  for (;;) {
+    const int number = DbAreaNumber(alias);
+    if (number != 0) {
+      TheEngine().selected = number;
+      return true;
+    }
+    if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
+      return false;
+    }
+  }
+}
+
+int DbSelectedArea() { return Selected() != nullptr ? TheEngine().selected : 0; }
+
+std::string DbAlias() {
+  Area* a = Selected();
+  return a == nullptr ? std::string() : a->alias;
+}
+
+void DbCloseArea() {
+  Area* a = Selected();
+  if (a == nullptr) return;
+  Flush(*a);
+  ReleaseLocks(*a);
+  TheEngine().areas.erase(a->number);
+}
+
+void DbCloseAll() {
+  Engine& e = TheEngine();
+  for (auto& [number, area] : e.areas) {
+    SelectedFor scope(*area);
+    Flush(*area);
+    ReleaseLocks(*area);
+  }
+  e.areas.clear();
+  e.selected = 0;
+}
+
+// ---- Indexes -----------------------------------------------------------------------------------
+
+bool DbSetIndex(std::string_view file) {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  Flush(*a);
+  CloseIndexes(*a);
+  const std::string name = WithExtension(file, ".ntx");
+  AreaIndex index;
+  index.file = name;
+  index.ntx = std::make_unique<NtxIndex>();
+  for (;;) {
+    const TableOpenStatus s = index.ntx->Open(name);
+    if (s == TableOpenStatus::kOpened) break;
+    if (s == TableOpenStatus::kRefused) return false;
+    const std::string why = index.ntx->Problem().empty() ? "open" : index.ntx->Problem();
+    if (!Raise("DBFNTX", kOpenErrorCode, "Open error", name, why, index.ntx->OsError(), true, true)) return false;
+  }
+  if (index.expression.Parse(index.ntx->KeyText(), a->table.Fields())) {
+    index.type = index.expression.Type();
+    // The header's key size binds; an expression of another length cannot be ours to maintain.
+    if (index.expression.Size() != index.ntx->KeySize()) index.expression = KeyExpression();
+  }
+  a->indexes.push_back(std::move(index));
+  a->order = 1;
+  GoTop(*a);
+  return true;
+}
+
+bool DbCreateIndex(std::string_view file, std::string_view keyText, IndexKeyFunction key) {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  Flush(*a);
+  const std::string name = WithExtension(file, ".ntx");
+  AreaIndex index;
+  index.file = name;
+  int keySize = 0;
+  int keyDecimals = 0;
+  if (key) {
+    SetEof(*a);
+    SelectedFor scope(*a);
+    keySize = static_cast<int>(key().size());
+    index.function = key;
+  } else if (index.expression.Parse(keyText, a->table.Fields())) {
+    keySize = index.expression.Size();
+    keyDecimals = index.expression.Decimals();
+    index.type = index.expression.Type();
+  }
+  if (keySize < 1 || keySize > kNtxMaxKeySize) {
+    Raise("DBFNTX", kCreateErrorCode, "Create error", name, "invalid key " + std::string(keyText), 0, false, true);
+    return false;
+  }
+  NtxBuildEntries entries;
+  entries.keySize = keySize;
+  const long count = a->table.RecordCount();
+  a->table.DropCache();
+  for (long r = 1; r <= count; ++r) {
+    Load(*a, r);
+    if (a->eof) break;
+    std::string k;
+    if (index.function) {
+      SelectedFor scope(*a);
+      k = index.function();
+    } else {
+      k = index.expression.Evaluate(a->record);
+    }
+    entries.Add(k, static_cast<std::uint32_t>(r));
+  }
+  for (;;) {
+    int osError = 0;
+    if (NtxIndex::Build(name, keyText, keyDecimals, entries, &osError)) break;
+    if (!Raise("DBFNTX", kCreateErrorCode, "Create error", name, "create index", osError, true, false)) return false;
+  }
+  entries = NtxBuildEntries();
+  CloseIndexes(*a);
+  index.ntx = std::make_unique<NtxIndex>();
+  for (;;) {
+    const TableOpenStatus s = index.ntx->Open(name);
+    if (s == TableOpenStatus::kOpened) break;
+    if (s == TableOpenStatus::kRefused) return false;
+    if (!Raise("DBFNTX", kOpenErrorCode, "Open error", name, index.ntx->Problem(), index.ntx->OsError(), true,
+               true)) {
+      return false;
+    }
+  }
+  a->indexes.push_back(std::move(index));
+  a->order = 1;
+  GoTop(*a);
+  return true;
+}
+
+bool DbSetOrder(int order) {
+  Area* a = Selected();
+  if (a == nullptr || order < 0 || order > static_cast<int>(a->indexes.size())) return false;
+  Flush(*a);
+  if (a->order != order) a->cursorSynced = false;
+  a->order = order;
+  return true;
+}
+
+std::string IndexKeyText() {
+  Area* a = Selected();
+  if (a == nullptr || a->order == 0) return std::string();
+  return a->indexes[static_cast<std::size_t>(a->order - 1)].ntx->KeyText();
+}
+
+// ---- Moving ------------------------------------------------------------------------------------
+
+void DbGoTop() {
+  if (Area* a = Selected()) GoTop(*a);
+}
+
+void DbGoto(long recno) {
+  Area* a = Selected();
+  if (a == nullptr) return;
+  Flush(*a);
+  a->cursorSynced = false;
+  Load(*a, recno);
+}
+
+bool DbSeek(std::string_view text) {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  if (text.empty()) {
+    Flush(*a);
+    if (a->order == 0) return SeekKey(*a, std::string(), true);
+    // Found unless the table is empty: a seek never reports found at end of file.
+    GoTop(*a);
+    a->found = !a->eof;
+    return a->found;
+  }
+  if (a->order != 0) {
+    const std::size_t size = static_cast<std::size_t>(a->indexes[static_cast<std::size_t>(a->order - 1)].ntx->KeySize());
+    if (text.size() > size) text = text.substr(0, size);
+  }
+  return SeekKey(*a, std::string(text), true);
+}
+
+bool DbSeek(const Decimal& number) {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  if (a->order == 0) return SeekKey(*a, std::string(), false);
+  const NtxIndex& ntx = *a->indexes[static_cast<std::size_t>(a->order - 1)].ntx;
+  const std::string key = NumericKeyBytes(number, ntx.KeySize(), ntx.KeyDecimals());
+  if (key.empty()) {
+    // Too wide for the key: no key can equal it.
+    Flush(*a);
+    SetEof(*a);
+    a->cursorSynced = false;
+    a->found = false;
+    return false;
+  }
+  return SeekKey(*a, key, false);
+}
+
+bool DbSeek(const Date& date) {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  return SeekKey(*a, date.ToStoredText(), false);
+}
+
+bool Found() {
+  Area* a = Selected();
+  return a != nullptr && a->found;
+}
+
+void DbSkip(long count) {
+  Area* a = Selected();
+  if (a == nullptr) return;
+  Flush(*a);
+  if (count == 0) {
+    if (!a->eof) Load(*a, a->recno);
+    return;
+  }
+  for (long i = 0; i < count && !a->eof; ++i) {
+    if (a->order == 0) {
+      Load(*a, a->recno + 1);
+      continue;
+    }
+    AreaIndex& index = a->indexes[static_cast<std::size_t>(a->order - 1)];
+    if (!SyncCursor(*a, index)) {
+      SetEof(*a);
+      break;
+    }
+    NtxIndex::Status s;
+    while ((s = index.ntx->Next()) == NtxIndex::Status::kError && RetryIndexFailure(index, "skip")) {
+      SyncCursor(*a, index);
+    }
+    FollowCursor(*a, s);
+  }
+}
+
+bool Eof() {
+  Area* a = Selected();
+  return a == nullptr || a->eof;
+}
+
+long RecNo() {
+  Area* a = Selected();
+  return a == nullptr ? 0 : a->recno;
+}
+
+long RecCount() {
+  Area* a = Selected();
+  return a == nullptr ? 0 : a->table.RecordCount();
+}
+
+bool Deleted() {
+  Area* a = Selected();
+  return a != nullptr && !a->eof && !a->record.empty() && a->record[0] == '*';
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+bool DbAppend() {
+  Area* a = Selected();
+  if (a == nullptr) return false;
+  Flush(*a);
+  ReleaseLocks(*a);
+  long recno = 0;
+  while ((recno = a->table.AppendBlank()) == 0) {
+    if (!Raise("DBFNTX", kAppendLockCode, "Append lock failed", a->file, "append", a->table.OsError(), true, true)) {
+      return false;
+    }
+  }
+  a->locks.insert(recno);
+  a->recno = recno;
+  a->eof = false;
+  a->record = BlankRecord(*a);
+  a->keysPending = true;
+  a->dirty = false;
+  a->cursorSynced = false;
+  a->found = false;
+  return true;
+}
+
+bool DbRLock() {
+  Area* a = Selected();
+  if (a == nullptr || a->eof) return false;
+  Flush(*a);
+  const long recno = a->recno;
+  const bool held = a->locks.count(recno) != 0;
+  for (long r : a->locks) {
+    if (r != recno) a->table.UnlockRecord(r);
+  }
+  a->locks.clear();
+  if (held) {
+    a->locks.insert(recno);
+    return true;
+  }
+  if (!a->table.TryLockRecord(recno)) return false;
+  a->locks.insert(recno);
+  // The record as it stands now that no one else may change it.
+  a->table.Forget(recno);
+  const bool synced = a->cursorSynced;
+  Load(*a, recno);
+  a->cursorSynced = synced && !a->eof;
+  return !a->eof;
+}
+
+void DbUnlock() {
+  Area* a = Selected();
+  if (a == nullptr) return;
+  Flush(*a);
+  ReleaseLocks(*a);
+}
+
+void DbCommit() {
+  if (Area* a = Selected()) Flush(*a);
+}
+
+int FieldPos(std::string_view name) { return PosOf(name); }
+
+int FieldCount() {
+  Area* a = Selected();
+  return a == nullptr ? 0 : static_cast<int>(a->table.Fields().size());
+}
+
+FieldSpec FieldInfo(int pos) {
+  Area* a = Selected();
+  if (a == nullptr || pos < 1 || pos > FieldCount()) return FieldSpec{};
+  const DbfField& f = a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+  return FieldSpec{f.name, f.type, f.width, f.decimals};
+}
+
+std::string FieldGetText(int pos) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  return f == nullptr ? std::string() : std::string(Raw(*a, *f));
+}
+
+Decimal FieldGetNumber(int pos) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr) return Decimal();
+  // Blanks read 0, and so does a field that a writer filled with "*" on overflow.
+  return Decimal::Parse(Raw(*a, *f)).value_or(Decimal());
+}
+
+Date FieldGetDate(int pos) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  return f == nullptr ? Date() : Date::FromStoredText(Raw(*a, *f));
+}
+
+bool FieldGetLogical(int pos) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr) return false;
+  const char c = Raw(*a, *f)[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+std::string FieldGetText(std::string_view name) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return std::string();
+  }
+  return FieldGetText(pos);
+}
+Decimal FieldGetNumber(std::string_view name) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return Decimal();
+  }
+  return FieldGetNumber(pos);
+}
+Date FieldGetDate(std::string_view name) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return Date();
+  }
+  return FieldGetDate(pos);
+}
+bool FieldGetLogical(std::string_view name) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return false;
+  }
+  return FieldGetLogical(pos);
+}
+
+void FieldPut(int pos, std::string_view text) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f->type != 'C' && f->type != 'M') {
+    TypeMismatch(*a, *f);
+    return;
+  }
+  Store(*a, *f, PadRight(text, static_cast<std::size_t>(f->width)));
+}
+
+void FieldPut(int pos, const Decimal& number) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f->type != 'N' && f->type != 'F') {
+    TypeMismatch(*a, *f);
+    return;
+  }
+  const std::string text = number.ToFixed(f->width, f->decimals);
+  Store(*a, *f, text);
+  if (!text.empty() && text[0] == '*') {
+    Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a->file, f->name, 0, false, true);
+  }
+}
+
+void FieldPut(int pos, const Date& date) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f->type != 'D') {
+    TypeMismatch(*a, *f);
+    return;
+  }
+  Store(*a, *f, PadRight(date.ToStoredText(), static_cast<std::size_t>(f->width)));
+}
+
+void FieldPutLogical(int pos, bool value) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f->type != 'L') {
+    TypeMismatch(*a, *f);
+    return;
+  }
+  Store(*a, *f, PadRight(value ? "T" : "F", static_cast<std::size_t>(f->width)));
+}
+
+void FieldPut(std::string_view name, std::string_view text) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return;
+  }
+  FieldPut(pos, text);
+}
+void FieldPut(std::string_view name, const Decimal& number) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return;
+  }
+  FieldPut(pos, number);
+}
+void FieldPut(std::string_view name, const Date& date) {
+  const int pos = PosOf(name);
+  if (pos == 0) {
+    FieldAt(Selected(), 0, name);
+    return;
+  }
+  FieldPut(pos, date);
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/dates/date.h"
+
+namespace {
+
+using platform::Date;
+
+TEST(Dates, TextFormAndCenturyWindow) {
+  struct Case {
+    const char* text;
+    int year, month, day;
+  };
+  const Case cases[] = {{"13.08.04", 2004, 8, 13}, {"31.12.59", 2059, 12, 31},
+                        {"01.01.60", 1960, 1, 1},  {"29.02.00", 2000, 2, 29},
+                        {"01.07.99", 1999, 7, 1}};
+  for (const Case& c : cases) {
+    auto d = Date::FromText(c.text);
+    ASSERT_TRUE(d) << c.text;
+    EXPECT_EQ(d->Year(), c.year) << c.text;
+    EXPECT_EQ(d->Month(), c.month) << c.text;
+    EXPECT_EQ(d->Day(), c.day) << c.text;
+    EXPECT_EQ(d->ToText(), c.text);
+  }
+  for (const char* bad : {"31.02.04", "29.02.01", "00.01.04", "01.13.04", "1.1.04", "aa.bb.cc"}) {
+    EXPECT_FALSE(Date::FromText(bad)) << bad;
+  }
+  EXPECT_TRUE(Date::FromText("  .  .  ")->IsEmpty());
+  EXPECT_EQ(Date().ToText(), "  .  .  ");
+}
+
+TEST(Dates, StoredFormAndOrder) {
+  EXPECT_EQ(Date::FromYmd(2004, 8, 13)->ToStoredText(), "20040813");
+  EXPECT_EQ(Date::FromStoredText("20040813"), *Date::FromYmd(2004, 8, 13));
+  EXPECT_TRUE(Date::FromStoredText("        ").IsEmpty());
+  EXPECT_TRUE(Date::FromStoredText("20040231").IsEmpty());
+  EXPECT_EQ(Date().ToStoredText(), "        ");
+  EXPECT_LT(Date(), *Date::FromYmd(1, 1, 1));
+  EXPECT_LT(*Date::FromYmd(2004, 12, 31), *Date::FromYmd(2005, 1, 1));
+}
+
+TEST(Dates, MonthBoundsWeekdaysAndNames) {
+  const Date d = *Date::FromYmd(2004, 2, 17);
+  EXPECT_EQ(d.FirstOfMonth(), *Date::FromYmd(2004, 2, 1));
+  EXPECT_EQ(d.LastOfMonth(), *Date::FromYmd(2004, 2, 29));
+  EXPECT_EQ(Date::FromYmd(2026, 12, 15)->LastOfMonth(), *Date::FromYmd(2026, 12, 31));
+  EXPECT_EQ(Date::FromYmd(2004, 8, 13)->DayOfWeek(), 5);  // Friday
+  EXPECT_EQ(Date::FromYmd(2004, 7, 1)->DayOfWeek(), 4);   // Thursday
+  EXPECT_EQ(Date::FromYmd(1970, 1, 1)->DayOfWeek(), 4);
+  EXPECT_EQ(platform::GermanDayName(5), "Freitag");
+  EXPECT_EQ(platform::GermanMonthName(3), "M\x84rz");
+  EXPECT_EQ(platform::EnglishMonthAbbreviation(12), "Dec");
+  EXPECT_EQ(Date::FromYmd(2004, 12, 31)->AddDays(1), *Date::FromYmd(2005, 1, 1));
+}
+
+}  // namespace

@@ -1,0 +1,649 @@
+// The table engine's rules as the export relies on them: field storage, the error box's texts
+// and choices, locks, appends, seeks and the upkeep of indexes, and hostile files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/errors/runtime_error.h"
+#include "platform/files/files.h"
+#include "platform/tables/dbf_table.h"
+#include "platform/tables/table_engine.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace platform;
+
+struct SeenError {
+  std::string description;
+  std::string filename;
+  bool canRetry;
+  bool canDefault;
+};
+
+class TableEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRuntimeErrorHandler([this](const RuntimeError& e) {
+      seen_.push_back({e.description, e.filename, e.canRetry, e.canDefault});
+      if (retries_ > 0 && e.canRetry) {
+        --retries_;
+        if (onRetry_) onRetry_();
+        return ErrorChoice::kRetry;
+      }
+      return ErrorChoice::kDefault;
+    });
+  }
+  void TearDown() override {
+    DbCloseAll();
+    SetRuntimeErrorHandler({});
+  }
+  std::string Path(const std::string& name) const { return folder_.System() + "\\" + name; }
+
+  // ART(10) C, MENGE N(8,2), WANN D
+  void MakeArticles(const std::string& name) {
+    ASSERT_TRUE(DbCreate(Path(name), {{"ART", 'C', 10, 0}, {"MENGE", 'N', 8, 2}, {"WANN", 'D', 8, 0}}));
+    ASSERT_TRUE(DbUseArea(Path(name)));
+  }
+  void AppendArticle(const std::string& art, const Decimal& menge) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut("ART", art);
+    FieldPut("MENGE", menge);
+  }
+  std::vector<long> Walk() {
+    std::vector<long> order;
+    for (DbGoTop(); !Eof(); DbSkip()) order.push_back(RecNo());
+    return order;
+  }
+
+  testing_support::TempFolder folder_;
+  std::vector<SeenError> seen_;
+  int retries_ = 0;
+  std::function<void()> onRetry_;
+};
+
+TEST_F(TableEngine, FieldsAreStoredAsTheTableHoldsThem) {
+  MakeArticles("a.dbf");
+  ASSERT_TRUE(DbAppend());
+  FieldPut("ART", "ABCDEFGHIJKLMN");  // cut
+  FieldPut("MENGE", *Decimal::Parse("-12.255"));
+  FieldPut("WANN", *Date::FromYmd(2024, 1, 31));
+  DbCommit();
+  EXPECT_EQ(FieldGetText("ART"), "ABCDEFGHIJ");
+  EXPECT_EQ(FieldGetText("MENGE"), "  -12.26");  // half away from zero
+  EXPECT_EQ(FieldGetText("WANN"), "20240131");
+  ASSERT_TRUE(DbAppend());
+  FieldPut("ART", "AB");  // padded
+  FieldPut("MENGE", *Decimal::Parse("0.5"));
+  EXPECT_EQ(FieldGetText("ART"), "AB        ");
+  EXPECT_EQ(FieldGetText("MENGE"), "    0.50");
+  ASSERT_TRUE(DbAppend());
+  EXPECT_EQ(FieldGetNumber("MENGE"), Decimal(0));  // blank reads 0
+  EXPECT_TRUE(FieldGetDate("WANN").IsEmpty());
+  DbCloseArea();
+
+  const std::string bytes = folder_.Read("a.dbf");
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x03);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 3);  // record count kept on append
+  const std::size_t hl = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+  EXPECT_EQ(hl, 32u + 3 * 32 + 2);
+  EXPECT_EQ(bytes.size(), hl + 3 * 27 + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  EXPECT_EQ(bytes.substr(hl, 27), " ABCDEFGHIJ  -12.2620240131");
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(TableEngine, ANumberTooWideFillsTheFieldWithStarsAndRaisesDataWidthError) {
+  MakeArticles("w.dbf");
+  ASSERT_TRUE(DbAppend());
+  FieldPut("MENGE", *Decimal::Parse("99999.995"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Data width error");
+  EXPECT_FALSE(seen_[0].canRetry);
+  EXPECT_TRUE(seen_[0].canDefault);
+  EXPECT_EQ(FieldGetText("MENGE"), "********");
+  EXPECT_EQ(FieldGetNumber("MENGE"), Decimal(0));
+  FieldPut("MENGE", *Decimal::Parse("-9999.99"));
+  EXPECT_EQ(FieldGetText("MENGE"), "-9999.99");
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
+TEST_F(TableEngine, WritingAnUnlockedRecordRaisesLockRequired) {
+  MakeArticles("l.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  DbGoto(1);
+  FieldPut("ART", "X");
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Lock required");
+  EXPECT_EQ(FieldGetText("ART"), "A         ");  // Default writes nothing
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "X");
+  EXPECT_EQ(seen_.size(), 1u);
+  DbGoto(2);
+  DbGoto(1);
+  EXPECT_EQ(FieldGetText("ART"), "X         ");
+  // Locking record 2 releases record 1.
+  DbGoto(2);
+  ASSERT_TRUE(DbRLock());
+  DbGoto(1);
+  FieldPut("ART", "Y");
+  EXPECT_EQ(seen_.size(), 2u);
+}
+
+TEST_F(TableEngine, ARecordLockOfAnotherProgramIsRefusedAndTheAppendLockWaitedFor) {
+  MakeArticles("s.dbf");
+  AppendArticle("A", 1);
+  DbUnlock();
+  File other;
+  ASSERT_TRUE(other.Open(Path("s.dbf"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Lock(kDbfLockBase + 1, 1, true, false));
+  DbGoto(1);
+  EXPECT_FALSE(DbRLock());
+  other.Unlock(kDbfLockBase + 1, 1);
+  EXPECT_TRUE(DbRLock());
+  // Our lock is seen by the other program: the byte of record 1.
+  EXPECT_FALSE(other.Lock(kDbfLockBase + 1, 1, true, false));
+  // Appending takes the header byte only for the append itself.
+  AppendArticle("B", 2);
+  EXPECT_TRUE(other.Lock(kDbfLockBase, 1, true, false));
+  other.Unlock(kDbfLockBase, 1);
+  EXPECT_FALSE(other.Lock(kDbfLockBase + 2, 1, true, false));
+  EXPECT_TRUE(other.Lock(kDbfLockBase + 1, 1, true, false));  // released by the append
+}
+
+TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
+  MakeArticles("g.dbf");
+  AppendArticle("A", 1);
+  DbUnlock();
+  // Another writer appends a record the Clipper way: the record first, then the header count.
+  const std::string before = folder_.Read("g.dbf");
+  const std::size_t hl = 32 + 3 * 32 + 2;
+  std::string grown = before.substr(0, hl + 27) + " B         " + "    2.00" + std::string(8, ' ');
+  grown[4] = 2;
+  folder_.Write("g.dbf", grown);
+  EXPECT_EQ(RecCount(), 2);
+  DbGoTop();
+  DbSkip();
+  EXPECT_FALSE(Eof());
+  EXPECT_EQ(FieldGetText("ART"), "B         ");
+  // A header count ahead of the records present never makes us read past them.
+  grown[4] = 9;
+  folder_.Write("g.dbf", grown);
+  EXPECT_EQ(RecCount(), 2);
+}
+
+TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
+  EXPECT_FALSE(DbUseArea(Path("missing.dbf")));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Open error");
+  EXPECT_NE(seen_[0].filename.find("missing.dbf"), std::string::npos);
+  EXPECT_TRUE(seen_[0].canRetry);
+  EXPECT_TRUE(seen_[0].canDefault);
+  EXPECT_EQ(DbAreaNumber("missing"), 0);
+  // Retry repeats the open: here the file has appeared meanwhile.
+  retries_ = 1;
+  onRetry_ = [this] { ASSERT_TRUE(DbCreate(Path("later.dbf"), {{"A", 'C', 1, 0}})); };
+  EXPECT_TRUE(DbUseArea(Path("later.dbf")));
+  EXPECT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(DbAreaNumber("LATER"), 1);
+  EXPECT_EQ(DbAreaNumber("Later"), 1);
+}
+
+TEST_F(TableEngine, SelectingAnAreaNotOpenRaisesAliasDoesNotExist) {
+  EXPECT_FALSE(DbSelectArea("AP1000"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Alias does not exist");
+  EXPECT_TRUE(seen_[0].canRetry);
+  EXPECT_FALSE(seen_[0].canDefault);
+}
+
+TEST_F(TableEngine, SeekWithoutIndexRaisesWorkareaNotIndexed) {
+  MakeArticles("n.dbf");
+  EXPECT_FALSE(DbSeek(std::string_view("A")));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Workarea not indexed");
+  EXPECT_TRUE(Eof());
+}
+
+TEST_F(TableEngine, AnIndexHeldByAnotherProgramIsLeftOutWithoutAMessage) {
+  MakeArticles("h.dbf");
+  AppendArticle("A", 1);
+  ASSERT_TRUE(DbCreateIndex(Path("h.ntx"), "ART"));
+  File other;
+  ASSERT_TRUE(other.Open(Path("h.ntx"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Lock(1000000000ULL, 1, true, false));
+  EXPECT_FALSE(DbSetIndex(Path("h.ntx")));
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_FALSE(DbSeek(std::string_view("A")));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Workarea not indexed");
+}
+
+TEST_F(TableEngine, SeeksFollowTheRules) {
+  MakeArticles("k.dbf");
+  AppendArticle("BETA", 3);
+  AppendArticle("ALPHA", *Decimal::Parse("-0.01"));
+  AppendArticle("ALPHABET", *Decimal::Parse("-12.5"));
+  AppendArticle("ALPHA", 7);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("k_art.ntx"), "ART"));
+  EXPECT_EQ(Walk(), (std::vector<long>{2, 4, 3, 1}));
+  EXPECT_TRUE(DbSeek(std::string_view("ALPHA")));
+  EXPECT_EQ(RecNo(), 2);
+  EXPECT_TRUE(DbSeek(std::string_view("ALPHAB")));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_TRUE(DbSeek(std::string_view("ALPHABET  ZZZ")));  // cut to the key
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_FALSE(DbSeek(std::string_view("alpha")));  // byte-wise
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(DbSeek(std::string_view("")));  // the top, found
+  EXPECT_EQ(RecNo(), 2);
+  ASSERT_TRUE(DbCreateIndex(Path("k_menge.ntx"), "MENGE"));
+  EXPECT_EQ(Walk(), (std::vector<long>{3, 2, 1, 4}));
+  EXPECT_TRUE(DbSeek(*Decimal::Parse("-0.005")));  // rounds to -0.01
+  EXPECT_EQ(RecNo(), 2);
+  EXPECT_TRUE(DbSeek(*Decimal::Parse("-12.5")));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_FALSE(DbSeek(*Decimal::Parse("99999.995")));  // too wide for the key
+  EXPECT_TRUE(Eof());
+  EXPECT_EQ(NumericKeyBytes(*Decimal::Parse("-3.25"), 8, 2), ",,,,).*'");
+  EXPECT_EQ(NumericKeyBytes(Decimal(13), 5, 0), "00013");
+  EXPECT_EQ(NumericKeyBytes(*Decimal::Parse("-0.001"), 8, 2), "00000.00");
+}
+
+TEST_F(TableEngine, ChangesReachTheIndexBeforeTheNextSeek) {
+  MakeArticles("c.dbf");
+  // A key function of the caller's: the lower-cased article number.
+  ASSERT_TRUE(DbCreateIndex(Path("c.ntx"), "lower(ART)", [] {
+    std::string k = FieldGetText("ART");
+    for (char& ch : k) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+    return k;
+  }));
+  AppendArticle("Xyz", 1);
+  EXPECT_TRUE(DbSeek(std::string_view("xyz")));
+  EXPECT_EQ(RecNo(), 1);
+  for (int i = 0; i < 300; ++i) AppendArticle('A' + std::to_string(1000 + i), i);
+  EXPECT_TRUE(DbSeek(std::string_view("a1150")));
+  EXPECT_EQ(RecNo(), 152);
+  // A changed key field moves its key.
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "ZZZ");
+  EXPECT_FALSE(DbSeek(std::string_view("a1150")));
+  EXPECT_TRUE(DbSeek(std::string_view("zzz")));
+  EXPECT_EQ(RecNo(), 152);
+  // Skipping after a change goes on from the record's new place.
+  DbGoto(2);  // A1000
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "Xy");
+  DbSkip();
+  EXPECT_EQ(FieldGetText("ART"), "Xyz       ");
+  const std::vector<long> order = Walk();
+  EXPECT_EQ(order.size(), 301u);
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(TableEngine, KeysRemovedInBulkKeepTheTreeWalkable) {
+  MakeArticles("r.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("r.ntx"), "ART"));
+  for (int i = 0; i < 2000; ++i) AppendArticle('K' + std::to_string(10000 + i), i);
+  DbUnlock();
+  // Move most keys to the far end, which empties pages on the left and fills the right.
+  for (long r = 1; r <= 2000; ++r) {
+    if (r % 7 == 0) continue;
+    DbGoto(r);
+    ASSERT_TRUE(DbRLock());
+    FieldPut("ART", 'Z' + std::to_string(r + 10000));
+  }
+  DbUnlock();
+  std::vector<std::string> keys;
+  for (DbGoTop(); !Eof(); DbSkip()) keys.push_back(FieldGetText("ART"));
+  ASSERT_EQ(keys.size(), 2000u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (long r = 1; r <= 2000; r += 97) {
+    DbGoto(r);
+    const std::string art = FieldGetText("ART");
+    EXPECT_TRUE(DbSeek(std::string_view(art)));
+    EXPECT_EQ(RecNo(), r);
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(TableEngine, AnIndexChangedByAnotherProgramIsReadAfresh) {
+  MakeArticles("x.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("x.ntx"), "ART"));
+  EXPECT_TRUE(DbSeek(std::string_view("B")));
+  EXPECT_EQ(RecNo(), 2);
+  // Another program rebuilds x.ntx after a change, with a new update counter.
+  ASSERT_TRUE(DbCreateIndex(Path("y.ntx"), "MENGE"));
+  DbGoto(1);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "C");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("z.ntx"), "ART"));
+  std::string z = folder_.Read("z.ntx");
+  z[2] = 7;
+  ASSERT_TRUE(DbSetIndex(Path("x.ntx")));
+  EXPECT_TRUE(DbSeek(std::string_view("A")));  // the old x.ntx, still
+  folder_.Write("x.ntx", z);
+  EXPECT_FALSE(DbSeek(std::string_view("A")));
+  EXPECT_TRUE(DbSeek(std::string_view("C")));
+  EXPECT_EQ(RecNo(), 1);
+}
+
+// ---- Hostile files -------------------------------------------------------------------------
+
+TEST_F(TableEngine, ACorruptTableGivesOpenError) {
+  const std::vector<std::string> bad = {
+      std::string("\x03\x7e\x01\x01", 4),                               // truncated
+      std::string("\x03\x7e\x01\x01\x00\x00\x00\x00\x10\x00\x05\x00", 12) + std::string(20, '\0'),
+  };
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    folder_.Write("bad" + std::to_string(i) + ".dbf", bad[i]);
+    seen_.clear();
+    EXPECT_FALSE(DbUseArea(Path("bad" + std::to_string(i) + ".dbf")));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].description, "Open error");
+  }
+  // A record length that does not match the fields.
+  MakeArticles("rl.dbf");
+  DbCloseArea();
+  std::string t = folder_.Read("rl.dbf");
+  t[10] = 40;
+  folder_.Write("rl.dbf", t);
+  seen_.clear();
+  EXPECT_FALSE(DbUseArea(Path("rl.dbf")));
+  EXPECT_EQ(seen_.size(), 1u);
+}
+
+TEST_F(TableEngine, ACorruptIndexGivesOpenErrorOrReadErrorNeverAHang) {
+  MakeArticles("i.dbf");
+  for (int i = 0; i < 200; ++i) AppendArticle('K' + std::to_string(1000 + i), i);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("i.ntx"), "ART"));
+  const std::string good = folder_.Read("i.ntx");
+  auto u32at = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(good[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(good[at + 1])) << 8 |
+           static_cast<unsigned>(static_cast<unsigned char>(good[at + 2])) << 16;
+  };
+  const unsigned root = u32at(4);
+
+  std::string keyZero = good;
+  keyZero[14] = 0;
+  keyZero[15] = 0;
+  std::string keyHuge = good;
+  keyHuge[14] = 0x01;
+  keyHuge[15] = 0x02;
+  std::string rootOut = good;
+  rootOut[6] = 0x7F;
+  for (const std::string& bytes : {keyZero, keyHuge, rootOut, good.substr(0, 1000)}) {
+    folder_.Write("j.ntx", bytes);
+    seen_.clear();
+    EXPECT_FALSE(DbSetIndex(Path("j.ntx")));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].description, "Open error");
+  }
+  // The root's first child pointing back at the root: a loop.
+  std::string loop = good;
+  const unsigned firstItem = static_cast<unsigned char>(good[root + 2]) | static_cast<unsigned char>(good[root + 3]) << 8;
+  for (int b = 0; b < 4; ++b) loop[root + firstItem + b] = static_cast<char>((root >> (8 * b)) & 0xFF);
+  // An item offset outside its page.
+  std::string outside = good;
+  outside[root + 2] = static_cast<char>(0xFF);
+  outside[root + 3] = 0x03;
+  for (const std::string& bytes : {loop, outside}) {
+    folder_.Write("j.ntx", bytes);
+    seen_.clear();
+    if (DbSetIndex(Path("j.ntx"))) {
+      for (int i = 0; i < 5000 && !Eof(); ++i) DbSkip();
+      DbSeek(std::string_view("K1100"));
+    }
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_[0].description, "Read error");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holds the index lock while it rewrites the index; our seek waits for the lock
+// and then reads the new index, never a page of the old one or a half-written one.
+TEST_F(TableEngine, ASeekWaitsForAnotherProgramsIndexLock) {
+  MakeArticles("v.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("v.ntx"), "ART"));
+  ASSERT_TRUE(DbCreateIndex(Path("m.ntx"), "MENGE"));  // v.ntx is no longer kept up
+  DbGoto(1);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "C");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w.ntx"), "ART"));  // the index as the other program leaves it
+  std::string rewritten = folder_.Read("w.ntx");
+  rewritten[2] = 9;
+  ASSERT_TRUE(DbSetIndex(Path("v.ntx")));
+  EXPECT_TRUE(DbSeek(std::string_view("A")));
+
+  File other;
+  ASSERT_TRUE(other.Open(Path("v.ntx"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Lock(1000000000ULL, 1, true, false));
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Written in two halves while the lock is held.
+    ASSERT_TRUE(other.WriteAt(0, rewritten.data(), rewritten.size() / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(other.WriteAt(rewritten.size() / 2, rewritten.data() + rewritten.size() / 2,
+                              rewritten.size() - rewritten.size() / 2));
+    other.Unlock(1000000000ULL, 1);
+  });
+  const bool foundA = DbSeek(std::string_view("A"));
+  writer.join();
+  EXPECT_FALSE(foundA);
+  EXPECT_TRUE(DbSeek(std::string_view("C")));
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Random appends and key changes on a tree of small pages (long keys, twelve items a page),
+// checked against a plain model of the rule: a new or changed key goes after all equal keys.
+TEST_F(TableEngine, RandomKeyChangesKeepTheOrderOfAPlainModel) {
+  ASSERT_TRUE(DbCreate(Path("m.dbf"), {{"K", 'C', 60, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("m.dbf")));
+  ASSERT_TRUE(DbCreateIndex(Path("m.ntx"), "K"));
+  std::vector<std::pair<std::string, long>> model;  // in index order
+  std::vector<std::string> keyOf(1, "");
+  std::uint64_t state = 12345;
+  auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<long>((state >> 33) % bound);
+  };
+  auto insert = [&model](const std::string& key, long recno) {
+    auto at = std::upper_bound(model.begin(), model.end(), key,
+                               [](const std::string& k, const std::pair<std::string, long>& e) { return k < e.first; });
+    model.insert(at, {key, recno});
+  };
+  for (int op = 0; op < 4000; ++op) {
+    const std::string key = "KEY" + std::to_string(next(op < 2000 ? 400 : 60));
+    const std::string padded = key + std::string(60 - key.size(), ' ');
+    if (keyOf.size() < 50 || next(3) == 0) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut("K", key);
+      keyOf.push_back(padded);
+      insert(padded, RecNo());
+    } else {
+      const long r = 1 + next(keyOf.size() - 1);
+      DbGoto(r);
+      ASSERT_TRUE(DbRLock());
+      FieldPut("K", key);
+      if (keyOf[static_cast<std::size_t>(r)] != padded) {
+        model.erase(std::find(model.begin(), model.end(), std::make_pair(keyOf[static_cast<std::size_t>(r)], r)));
+        insert(padded, r);
+        keyOf[static_cast<std::size_t>(r)] = padded;
+      }
+    }
+    DbUnlock();
+  }
+  std::vector<long> expected;
+  for (const auto& e : model) expected.push_back(e.second);
+  EXPECT_EQ(Walk(), expected);
+  for (int i = 0; i < 60; ++i) {
+    const std::string key = "KEY" + std::to_string(i);
+    const std::string padded = key + std::string(60 - key.size(), ' ');
+    auto first = std::lower_bound(model.begin(), model.end(), std::make_pair(padded, 0L));
+    const bool inModel = first != model.end() && first->first == padded;
+    EXPECT_EQ(DbSeek(std::string_view(padded)), inModel) << key;
+    if (inModel) {
+      EXPECT_EQ(RecNo(), first->second) << key;
+    }
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableEngine, AnEmptyTextSeekInAnEmptyTableIsNotFound) {
+  MakeArticles("e.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("e.ntx"), "ART"));
+  EXPECT_FALSE(DbSeek(std::string_view("")));
+  EXPECT_TRUE(Eof());
+  EXPECT_FALSE(Found());
+  AppendArticle("A", 1);
+  EXPECT_TRUE(DbSeek(std::string_view("")));
+  EXPECT_EQ(RecNo(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableEngine, ATableIsCreatedAnewOrNotAtAll) {
+  MakeArticles("t.dbf");
+  AppendArticle("A", 1);
+  DbCloseAll();
+  // An existing table is replaced by an empty one.
+  ASSERT_TRUE(DbCreate(Path("t.dbf"), {{"NUMMER", 'C', 20, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("t.dbf")));
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_TRUE(Eof());
+  EXPECT_EQ(FieldCount(), 1);
+  DbCloseAll();
+  // Field lists the format cannot hold.
+  const std::vector<std::vector<FieldSpec>> bad = {
+      {}, {{"", 'C', 5, 0}}, {{"LONGERTHAN10", 'C', 5, 0}}, {{"A", 'C', 0, 0}}, {{"A", 'N', 20, 0}},
+      {{"A", 'N', 3, 2}}, {{"A", 'X', 3, 0}}};
+  for (const auto& fields : bad) {
+    seen_.clear();
+    EXPECT_FALSE(DbCreate(Path("bad.dbf"), fields));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].description, "Create error");
+  }
+  EXPECT_FALSE(folder_.Exists("bad.dbf"));
+  // A folder that does not exist: Create error with Retry.
+  seen_.clear();
+  EXPECT_FALSE(DbCreate(Path("nowhere\\t.dbf"), {{"A", 'C', 1, 0}}));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].description, "Create error");
+  EXPECT_TRUE(seen_[0].canRetry);
+  EXPECT_FALSE(seen_[0].canDefault);
+}
+
+}  // namespace
+
+namespace {
+
+// Small tables are read through a shared view of the file and index headers looked at through
+// one: what another program writes in place must still show, in a record read after it wrote,
+// in a record read again once we hold its lock, and in an index whose counter it moved.
+TEST_F(TableEngine, AnotherProgramsWritesShowThroughTheSharedReads) {
+  MakeArticles("w.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  AppendArticle("C", 3);
+  DbUnlock();
+  const std::size_t hl = 32 + 3 * 32 + 2;
+  const std::size_t rl = 27;
+  File other;
+  ASSERT_TRUE(other.Open(Path("w.dbf"), OpenMode::kReadWrite));
+
+  // Record 2 read, then changed by the other program before we lock it: the lock reads it anew.
+  DbGoto(2);
+  EXPECT_EQ(FieldGetText("ART"), "B         ");
+  ASSERT_TRUE(other.WriteAt(hl + rl + 1, "X", 1));
+  ASSERT_TRUE(DbRLock());
+  EXPECT_EQ(FieldGetText("ART"), "X         ");
+  FieldPut("MENGE", Decimal(7));
+  DbUnlock();
+  // Our write is what the other program reads.
+  char menge[8];
+  ASSERT_EQ(other.ReadAt(hl + rl + 11, menge, 8), 8);
+  EXPECT_EQ(std::string(menge, 8), "    7.00");
+
+  // A walk sees a record the other program changed meanwhile.
+  ASSERT_TRUE(other.WriteAt(hl + 2 * rl + 1, "Y", 1));
+  DbGoto(1);
+  DbSkip();
+  DbSkip();
+  EXPECT_EQ(FieldGetText("ART"), "Y         ");
+
+  // An index whose counter and pages the other program rewrites in place is read afresh.
+  ASSERT_TRUE(DbCreateIndex(Path("w.ntx"), "ART"));
+  EXPECT_TRUE(DbSeek(std::string_view("Y")));
+  ASSERT_TRUE(DbCreateIndex(Path("w2.ntx"), "MENGE"));
+  DbGoto(3);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "Z");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w3.ntx"), "ART"));
+  std::string rewritten = folder_.Read("w3.ntx");
+  rewritten[2] = 5;
+  ASSERT_TRUE(DbSetIndex(Path("w.ntx")));
+  EXPECT_TRUE(DbSeek(std::string_view("Y")));
+  File otherIndex;
+  ASSERT_TRUE(otherIndex.Open(Path("w.ntx"), OpenMode::kReadWrite));
+  ASSERT_TRUE(otherIndex.WriteAt(0, rewritten.data(), rewritten.size()));
+  EXPECT_FALSE(DbSeek(std::string_view("Y")));
+  EXPECT_TRUE(DbSeek(std::string_view("Z")));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_TRUE(seen_.empty());
+}
+
+// A table cut short by another program under our reads: records past the end read as end of
+// file, never a crash.
+TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
+  MakeArticles("t.dbf");
+  for (int i = 0; i < 400; ++i) AppendArticle('K' + std::to_string(i), i);
+  DbUnlock();
+  DbGoto(300);
+  EXPECT_FALSE(Eof());
+  File other;
+  ASSERT_TRUE(other.Open(Path("t.dbf"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Truncate(0));
+  DbGoto(350);
+  EXPECT_TRUE(Eof());
+  DbGoto(1);
+  EXPECT_TRUE(Eof());
+  RecCount();
+  DbGoto(2);
+  EXPECT_TRUE(Eof());
+}
+
+}  // namespace
