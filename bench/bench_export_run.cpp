@@ -3,19 +3,26 @@
 // Goals: under 100 times the read, under 64 MiB, cost growing linearly with the positions.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/export_data_root.h"
 #include "export/run_context.h"
 #include "platform/files/files.h"
 #include "platform/tables/table_engine.h"
 #include "tests/support/scripted_console.h"
+#include "tools/merchandise_data.h"
 
 namespace {
+
+// A generated data root: documents dated in July and August 2004, the export period August.
+struct DataRootSize {
+  long headers;
+  long positions;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,21 +62,30 @@ double SequentialRead(const std::string& system) {
 }
 
 struct Figures {
-  bench::DataRootSize size;
+  DataRootSize size;
   double floor, exportTime, passTime;
   long peakKiB;
   long articles;
 };
 
 // `keep`: the generated data root stays for the next run, which uses it again.
-Figures Measure(const bench::DataRootSize& size, bool keep) {
+Figures Measure(const DataRootSize& size, bool keep) {
   const std::string native =
       (std::filesystem::temp_directory_path() / ("zel-bench-" + std::to_string(size.positions))).string();
   const std::string system = platform::SystemPath(native);
-  if (!keep || !std::filesystem::exists(native + "/wawi/index/la1001.ntx")) {
+  if (!keep || !std::filesystem::exists(native + "/wawi/INDEX/LA1001.NTX")) {
     std::filesystem::remove_all(native);
     std::filesystem::create_directories(native + "/prog");
-    bench::WriteDataRoot(native + "/wawi", system + "\\wawi", size);
+    zeltools::MerchandiseDataOptions options;
+    options.root = native + "/wawi";
+    options.documents = size.headers;
+    options.positions = size.positions;
+    options.lastDay = *platform::Date::FromYmd(2004, 8, 31);
+    std::string error;
+    if (!zeltools::WriteMerchandiseData(options, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
     platform::DbCloseAll();
   }
 
@@ -107,9 +123,9 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "small") scale = 10;
     if (std::string(argv[i]) == "keep") keep = true;
   }
-  const std::vector<bench::DataRootSize> sizes = {{50000 / scale, 400000 / scale, 50000 / scale},
-                                                  {100000 / scale, 800000 / scale, 50000 / scale},
-                                                  {200000 / scale, 1600000 / scale, 50000 / scale}};
+  const std::vector<DataRootSize> sizes = {{50000 / scale, 400000 / scale},
+                                          {100000 / scale, 800000 / scale},
+                                          {200000 / scale, 1600000 / scale}};
   std::printf("%9s %10s %9s %8s %9s %8s %8s %8s %9s %12s\n", "headers", "positions", "articles",
               "read s", "export s", "pass s", "files s", "x read", "peak MiB", "us/position");
   std::vector<Figures> all;
