@@ -4,6 +4,7 @@
 
 #include "export/main_screen.h"
 #include "export/run_context.h"
+#include "export/work_table.h"
 #include "export/zel.h"
 #include "mail/sendmail.h"
 #include "mail/tsocket.h"
@@ -14,7 +15,9 @@
 #include "platform/forms/form_editor.h"
 #include "platform/system/system_info.h"
 #include "platform/text/text.h"
-#include "toolkit/kvt.h"
+#include "toolkit/message_box.h"
+#include "toolkit/program_log.h"
+#include "toolkit/settings_file.h"
 
 namespace zel {
 namespace {
@@ -64,9 +67,11 @@ void ExportOnce(RunContext& run, platform::Console& console) {
 }
 
 void EndOfRun(RunContext& run, platform::Console& console) {
-  if (platform::FileExists(run.CDIR + "\\zel_um.dbf")) {
-    platform::DeleteFile(run.CDIR + "\\zel_um.dbf");
-    platform::DeleteFile(run.CDIR + "\\zel_um.ntx");
+  // The index goes only together with its table.
+  const std::string table = WorkTableFile(run.CDIR);
+  if (platform::FileExists(table)) {
+    platform::DeleteFile(table);
+    platform::DeleteFile(WorkIndexFile(run.CDIR));
   }
   kvt::PRGLOG("ENDE");
   console.SetColor("");
@@ -85,8 +90,7 @@ void MAIN() {
   RunContext& run = Run();
   run = RunContext{};
   run.CPRG = platform::ProgramPath();
-  const std::size_t slash = run.CPRG.rfind('\\');
-  run.CDIR = slash == std::string::npos ? std::string() : run.CPRG.substr(0, slash);
+  run.CDIR = platform::ProgramFolder();
   // Without its settings file the program has nothing to do and ends without a trace.
   if (!platform::FileExists(kvt::ProgramFileWithExtension("INI"),
                             platform::PathBase::kCurrentFolder)) {

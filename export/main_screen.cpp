@@ -3,7 +3,8 @@
 #include "platform/dates/date.h"
 #include "platform/system/system_info.h"
 #include "platform/text/text.h"
-#include "toolkit/kvt.h"
+#include "toolkit/message_box.h"
+#include "toolkit/settings_file.h"
 
 namespace zel {
 

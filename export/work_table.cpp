@@ -33,6 +33,8 @@ std::string WorkKey(std::string_view nummer) {
 
 std::string WorkTableFile(const std::string& folder) { return folder + "\\zel_um.dbf"; }
 
+std::string WorkIndexFile(const std::string& folder) { return folder + "\\zel_um.ntx"; }
+
 void CreateWorkTable(const std::string& folder) {
   const std::string file = WorkTableFile(folder);
   platform::DbCreate(file, WorkTableFields());

@@ -21,6 +21,9 @@ std::string WorkKey(std::string_view nummer);
 
 // The table's file in the program's folder `folder`.
 std::string WorkTableFile(const std::string& folder);
+// Its index's file there: the index "zel_um" is created in the default folder, which the run
+// makes the program's folder.
+std::string WorkIndexFile(const std::string& folder);
 
 // Creates the table `folder` + "\zel_um.dbf" anew, opens it in a new work area and creates its
 // index "zel_um" (in the default folder) as the only, controlling order. The area is selected

@@ -4,45 +4,22 @@
 
 #include "mail/encodings.h"
 #include "platform/files/files.h"
+#include "platform/files/system_path.h"
 #include "platform/system/system_actions.h"
 #include "platform/system/system_info.h"
 #include "platform/text/text.h"
 
 namespace mail {
-namespace {
-
-std::size_t LastBackslash(std::string_view path) { return path.rfind('\\'); }
-
-}  // namespace
 
 std::string EXENAME() { return platform::Upper(platform::ProgramPath()); }
 
-std::string DATNAME(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return std::string(path);
-  const std::size_t slash = LastBackslash(path);
-  if (slash != std::string_view::npos && dot < slash) return std::string(path);
-  return std::string(path.substr(0, dot));
-}
+std::string DATNAME(std::string_view path) { return platform::WithoutExtension(path); }
 
-std::string EXEPATH() {
-  const std::string program = EXENAME();
-  const std::size_t slash = LastBackslash(program);
-  if (slash == std::string::npos) return std::string();
-  return program.substr(0, slash);
-}
+std::string EXEPATH() { return platform::Upper(platform::ProgramFolder()); }
 
-std::string FILENAME(std::string_view path) {
-  const std::size_t slash = LastBackslash(path);
-  if (slash == std::string_view::npos) return std::string(path);
-  return std::string(path.substr(slash + 1));
-}
+std::string FILENAME(std::string_view path) { return platform::FileNameOf(path); }
 
-std::string FILEPATH(std::string_view path) {
-  const std::size_t slash = LastBackslash(path);
-  if (slash == std::string_view::npos) return std::string();
-  return std::string(path.substr(0, slash));
-}
+std::string FILEPATH(std::string_view path) { return platform::FolderOf(path); }
 
 bool MAKEPATH(std::string_view path) {
   if (path.find('\\') == std::string_view::npos) return false;

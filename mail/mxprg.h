@@ -15,6 +15,8 @@ namespace mail {
 // + ".LOG", which is the program log's file: trace and log lines interleave in the order written.
 // True when the file could be opened or created; false otherwise, with nothing written.
 bool LOGBUCH(std::string_view text);
+// LOGBUCH(text) while the client's trace switch `traceOn` is set; nothing otherwise.
+void Trace(bool traceOn, std::string_view text);
 // The program path, upper-cased (ASCII letters only).
 std::string EXENAME();
 // The path without its extension.

@@ -11,10 +11,6 @@
 namespace mail {
 namespace {
 
-void Trace(std::string_view text) {
-  if (MXSMTP::lDebug) LOGBUCH(text);
-}
-
 bool HasReplyCode(std::string_view line) {
   if (line.size() < 3) return false;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -141,11 +137,11 @@ bool MXSMTP::Connect(std::string_view server, int port) {
     OPOP3.Login(cUser, cCode);
     OPOP3.Close();
   }
-  Trace("SEND CONNECT " + cSmtp);
+  Trace(MXSMTP::lDebug, "SEND CONNECT " + cSmtp);
   if (!oSocket || !oSocket->Connect(cSmtp, port)) return false;
   if (!RetOk()) return false;
   const std::string greeting = (nLogin == 0 ? "HELO " : "EHLO ") + cSmtp;
-  Trace("SEND " + greeting);
+  Trace(MXSMTP::lDebug, "SEND " + greeting);
   if (!SendLine(greeting)) return false;
   return RetOk();
 }
@@ -159,21 +155,21 @@ bool MXSMTP::Login() {
     case 1: {
       const std::string message = MY_AUTH(cUser, cCode);
       const std::string b64 = MY_BASE64(message, static_cast<long long>(message.size()));
-      Trace("SEND AUTH PLAIN " + mask);
+      Trace(MXSMTP::lDebug, "SEND AUTH PLAIN " + mask);
       return SendLine("AUTH PLAIN " + b64) && RetOk(2);
     }
     case 2: {
       const std::string u = MY_BASE64(cUser, static_cast<long long>(cUser.size()));
       const std::string p = MY_BASE64(cCode, static_cast<long long>(cCode.size()));
-      Trace("SEND AUTH LOGIN ");
+      Trace(MXSMTP::lDebug, "SEND AUTH LOGIN ");
       if (!SendLine("AUTH LOGIN ") || !RetOk(3)) return false;
-      Trace("SEND " + u);
+      Trace(MXSMTP::lDebug, "SEND " + u);
       if (!SendLine(u) || !RetOk(3)) return false;
-      Trace("SEND " + mask);
+      Trace(MXSMTP::lDebug, "SEND " + mask);
       return SendLine(p) && RetOk(2);
     }
     case 3:
-      Trace("SEND HELP");
+      Trace(MXSMTP::lDebug, "SEND HELP");
       return SendLine("HELP") && RetOk(2);
     default:
       return false;
@@ -181,7 +177,7 @@ bool MXSMTP::Login() {
 }
 
 bool MXSMTP::Close() {
-  Trace("SEND QUIT");
+  Trace(MXSMTP::lDebug, "SEND QUIT");
   if (SendLine("QUIT")) RetOk();
   if (oSocket) oSocket->Close();
   return true;

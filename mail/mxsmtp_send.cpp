@@ -19,10 +19,6 @@ namespace {
 constexpr std::string_view kBoundary = "NextPart";
 constexpr std::string_view kMailer = "X-Mailer: VUNOMAIL v1.1 <mailer@zel.invalid>";
 
-void Trace(std::string_view text) {
-  if (MXSMTP::lDebug) LOGBUCH(text);
-}
-
 std::string TwoDigits(int n) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%02d", n);
@@ -228,14 +224,14 @@ std::string MXSMTP::MessageText(const std::vector<std::string>& contents) {
 
 bool MXSMTP::Send() {
   if (aTo.empty() || !cSubject) return false;
-  Trace("SEND MAIL FROM:" + cEmail);
+  Trace(MXSMTP::lDebug, "SEND MAIL FROM:" + cEmail);
   if (!SendLine("MAIL FROM:" + cEmail) || !RetOk(2)) return false;
   for (const MailPair& to : aTo) {
-    Trace("SEND RCPT TO:" + to.second);
+    Trace(MXSMTP::lDebug, "SEND RCPT TO:" + to.second);
     if (!SendLine("RCPT TO:" + to.second) || !RetOk(2)) return false;
   }
   for (const MailPair& bc : aBc) {
-    Trace("SEND RCPT BCC:" + bc.second);
+    Trace(MXSMTP::lDebug, "SEND RCPT BCC:" + bc.second);
     if (!SendLine("RCPT TO:" + bc.second) || !RetOk(2)) return false;
   }
   // Every attachment is read before DATA: a message that would go out with a part missing, or
@@ -246,7 +242,7 @@ bool MXSMTP::Send() {
     if (!content) return false;
     contents.push_back(std::move(*content));
   }
-  Trace("SEND DATA");
+  Trace(MXSMTP::lDebug, "SEND DATA");
   if (!SendLine("DATA") || !RetOk(3)) return false;
   std::string data = DotStuffed(MessageText(contents));
   data += ".\r\n";

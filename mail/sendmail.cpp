@@ -8,7 +8,8 @@
 #include "platform/files/files.h"
 #include "platform/system/system_info.h"
 #include "platform/text/text.h"
-#include "toolkit/kvt.h"
+#include "toolkit/program_log.h"
+#include "toolkit/settings_file.h"
 
 namespace mail {
 namespace {
@@ -55,12 +56,6 @@ MailSettings ReadSettings() {
   TakeDefault(s.sender, "FROM");
   TakeDefault(s.recipient, "MAIL");
   return s;
-}
-
-std::string ProgramFolder() {
-  const std::string program = platform::ProgramPath();
-  const std::size_t slash = program.rfind('\\');
-  return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
 // The archive that the export wrote, as long as it is still in the folder.
@@ -184,7 +179,7 @@ std::string InstallationDefault(std::string_view key) {
 bool SENDMAIL(const platform::Date& from, const platform::Date& to, const std::string& archive) {
   const MailSettings settings = ReadSettings();
   const std::string text = MailText(from, to, settings.company);
-  const std::string folder = ProgramFolder();
+  const std::string folder = platform::ProgramFolder();
   if (settings.loginType == kTypeOutlook) return OutlookRoad(settings, text, archive);
   return SmtpRoad(settings, text, folder, archive);
 }

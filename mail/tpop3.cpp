@@ -9,10 +9,6 @@
 namespace mail {
 namespace {
 
-void Trace(std::string_view text) {
-  if (TPOP3::lDebug) LOGBUCH(text);
-}
-
 long long LeadingNumber(std::string_view text) {
   long long value = 0;
   for (char c : text) {
@@ -39,13 +35,13 @@ bool TPOP3::RetOk() {
 }
 
 bool TPOP3::Connect(std::string_view server, int port) {
-  Trace("SEND CONNECT " + std::string(server));
+  Trace(TPOP3::lDebug, "SEND CONNECT " + std::string(server));
   if (!oSocket->Connect(server, port)) return false;
   return RetOk();
 }
 
 bool TPOP3::Close() {
-  Trace("SEND QUIT");
+  Trace(TPOP3::lDebug, "SEND QUIT");
   bool ok = false;
   if (oSocket->SendString("QUIT\r\n")) ok = RetOk();
   oSocket->Close();
@@ -53,9 +49,9 @@ bool TPOP3::Close() {
 }
 
 bool TPOP3::Login(std::string_view user, std::string_view password) {
-  Trace("SEND USER " + std::string(user));
+  Trace(TPOP3::lDebug, "SEND USER " + std::string(user));
   if (!oSocket->SendString("USER " + std::string(user) + "\r\n") || !RetOk()) return false;
-  Trace("SEND PASS " + std::string(kCredentialMask));
+  Trace(TPOP3::lDebug, "SEND PASS " + std::string(kCredentialMask));
   return oSocket->SendString("PASS " + std::string(password) + "\r\n") && RetOk();
 }
 

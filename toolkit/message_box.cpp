@@ -1,8 +1,9 @@
 // FENSTER, MALERT and MSTATE: the framed window with its shadow and the modal message box.
+#include "toolkit/message_box.h"
+
 #include <string>
 
 #include "platform/console/console.h"
-#include "toolkit/kvt.h"
 
 namespace kvt {
 namespace {

@@ -12,13 +12,15 @@
 // A rewrite leaves alone a file that the running user may not write: the fresh file would be the
 // user's own and free of the rights that keep the old one from being written. A linked settings
 // file is rewritten where the link leads, so that the link keeps naming it.
+#include "toolkit/settings_file.h"
+
 #include <string>
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/system_path.h"
 #include "platform/system/system_info.h"
 #include "platform/text/text.h"
-#include "toolkit/kvt.h"
 
 namespace kvt {
 namespace {
@@ -90,13 +92,7 @@ void WriteInPlace(std::string_view file, const std::string& text) {
 }  // namespace
 
 std::string ProgramFileWithExtension(std::string_view extension) {
-  std::string path = platform::ProgramPath();
-  const std::size_t slash = path.rfind('\\');
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    path.resize(dot);
-  }
-  return path + "." + std::string(extension);
+  return platform::WithoutExtension(platform::ProgramPath()) + "." + std::string(extension);
 }
 
 std::string ReadSettingsKey(std::string_view file, std::string_view section, std::string_view key) {

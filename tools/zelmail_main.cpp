@@ -33,10 +33,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetProgramPath(platform::SystemPath(program));
-  const std::string system = platform::ProgramPath();
-  const std::size_t slash = system.rfind('\\');
-  const std::string folder = slash == std::string::npos ? std::string() : system.substr(0, slash + 1);
-  const std::string archive = folder + platform::Today().ToStoredText() + ".zip";
+  const std::string archive =
+      platform::ProgramFolder() + "\\" + platform::Today().ToStoredText() + ".zip";
   mail::STARTSOCKET();
   const bool sent = mail::SENDMAIL(*from, *to, archive);
   mail::CLEANUPSOCKET();

@@ -12,6 +12,9 @@ namespace platform {
 std::string ProgramPath();
 // Makes ProgramPath() report another path (tests that place the program's files elsewhere).
 void SetProgramPath(std::string_view systemPath);
+// The program's folder: ProgramPath() up to its last "\", without it ("C:" for the root of drive
+// C); empty when the path has none.
+std::string ProgramFolder();
 
 // The letter of the current drive; empty where the platform has no drives.
 std::string CurrentDrive();

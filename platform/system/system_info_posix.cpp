@@ -11,15 +11,11 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/system/running_program.h"
 #include "platform/system/system_info.h"
 
 namespace platform {
 namespace {
-
-std::string& OverriddenPath() {
-  static std::string path;
-  return path;
-}
 
 std::string OsReleaseName() {
   auto content = ReadWholeFile("/etc/os-release");
@@ -42,29 +38,16 @@ std::string OsReleaseName() {
   return name.empty() ? "Linux" : name;
 }
 
-std::string ReadProgramPath() {
+}  // namespace
+
+// /proc/self/exe names the program file as it is at the moment of asking: once the file is
+// replaced during a run (an update while the program is open) it reads "zel (deleted)".
+std::string RunningProgramPath() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return std::string();
   return SystemPath(std::string(buffer, static_cast<std::size_t>(n)));
 }
-
-// /proc/self/exe names the program file as it is at the moment of asking: once the file is
-// replaced during a run (an update while the program is open) it reads "zel (deleted)", and the
-// log and settings would be looked for under that name. So the path is read once, at start-up.
-const std::string& PathAtStartUp() {
-  static const std::string path = ReadProgramPath();
-  return path;
-}
-
-}  // namespace
-
-std::string ProgramPath() {
-  if (!OverriddenPath().empty()) return OverriddenPath();
-  return PathAtStartUp();
-}
-
-void SetProgramPath(std::string_view systemPath) { OverriddenPath() = std::string(systemPath); }
 
 std::string CurrentDrive() { return std::string(); }
 

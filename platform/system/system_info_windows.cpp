@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/system/running_program.h"
 #include "platform/system/system_info.h"
 
 namespace platform {
 namespace {
-
-std::string& OverriddenPath() {
-  static std::string path;
-  return path;
-}
 
 // The product name by version number, as Windows names its releases.
 std::string ProductName(const OSVERSIONINFOEXA& v) {
@@ -88,28 +84,14 @@ bool TrueVersion(OSVERSIONINFOEXA* v) {
 #endif
 }
 
-std::string ReadProgramPath() {
+}  // namespace
+
+std::string RunningProgramPath() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return std::string();
   return std::string(buffer, n);
 }
-
-// Read once, at start-up, as on every platform: the run keeps the path it started with whatever
-// happens to the program file meanwhile.
-const std::string& PathAtStartUp() {
-  static const std::string path = ReadProgramPath();
-  return path;
-}
-
-}  // namespace
-
-std::string ProgramPath() {
-  if (!OverriddenPath().empty()) return OverriddenPath();
-  return PathAtStartUp();
-}
-
-void SetProgramPath(std::string_view systemPath) { OverriddenPath() = std::string(systemPath); }
 
 std::string CurrentDrive() {
   const int drive = ::_getdrive();

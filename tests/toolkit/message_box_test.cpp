@@ -2,7 +2,7 @@
 
 #include "tests/support/scripted_console.h"
 #include "tests/support/scripted_console_scope.h"
-#include "toolkit/kvt.h"
+#include "toolkit/message_box.h"
 
 namespace {
 

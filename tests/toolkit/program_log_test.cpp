@@ -8,7 +8,7 @@
 #include "platform/errors/runtime_error.h"
 #include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/kvt.h"
+#include "toolkit/program_log.h"
 
 namespace {
 

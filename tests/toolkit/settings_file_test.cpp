@@ -10,7 +10,7 @@
 
 #include "platform/system/system_info.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/kvt.h"
+#include "toolkit/settings_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "toolkit/kvt.h"
+#include "toolkit/settings_file.h"
 
 namespace {
 
