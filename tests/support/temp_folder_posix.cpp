@@ -1,9 +1,8 @@
+// The test folder on POSIX: mkdtemp under the temporary folder.
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -12,33 +11,6 @@ TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zel-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   native_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(native_, ignored);
-}
-
-std::string TempFolder::System() const {
-  std::string s = native_;
-  for (char& c : s) {
-    if (c == '/') c = '\\';
-  }
-  return s;
-}
-
-void TempFolder::Write(const std::string& name, const std::string& content) const {
-  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-std::string TempFolder::Read(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool TempFolder::Exists(const std::string& name) const {
-  return std::filesystem::exists(File(name));
 }
 
 }  // namespace testing_support

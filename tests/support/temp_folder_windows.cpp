@@ -2,9 +2,6 @@
 // the process and a counter (Windows has no mkdtemp).
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -28,33 +25,6 @@ TempFolder::TempFolder() {
     }
   }
   throw std::runtime_error("no test folder");
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(native_, ignored);
-}
-
-std::string TempFolder::System() const {
-  std::string s = native_;
-  for (char& c : s) {
-    if (c == '/') c = '\\';
-  }
-  return s;
-}
-
-void TempFolder::Write(const std::string& name, const std::string& content) const {
-  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-std::string TempFolder::Read(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool TempFolder::Exists(const std::string& name) const {
-  return std::filesystem::exists(File(name));
 }
 
 }  // namespace testing_support

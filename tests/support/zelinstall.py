@@ -17,18 +17,29 @@ def system_path(native):
 
 
 class Installation:
+    """The POSIX program; a subclass may install another build's program under another name, with
+    its own spelling of the data root."""
+    folder_prefix = "zel-run-"
+    program_name = "zel"
+
     def __init__(self, data_root=None, company="Muster Handel GmbH", email=None, settings=True):
-        self.folder = tempfile.mkdtemp(prefix="zel-run-")
-        self.program = os.path.join(self.folder, "zel")
-        shutil.copy(ZEL, self.program)
+        self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
+        self.program = os.path.join(self.folder, self.program_name)
+        shutil.copy(self.program_source(), self.program)
         self.data_root = data_root
         if settings:
             self.write_settings(company, email or {})
 
-    def write_settings(self, company, email):
-        root = system_path(self.data_root) if self.data_root else ""
-        text = ("[EXPORT]\r\nDATEN=%s\r\nDATUM=01.01.04\r\n[FIRMA]\r\nNAME=%s\r\n[EMAIL]\r\n"
-                % (root, company))
+    def program_source(self):
+        return ZEL
+
+    def root_text(self, native):
+        return system_path(native)
+
+    def write_settings(self, company, email, datum="01.01.04"):
+        root = self.root_text(self.data_root) if self.data_root else ""
+        text = ("[EXPORT]\r\nDATEN=%s\r\nDATUM=%s\r\n[FIRMA]\r\nNAME=%s\r\n[EMAIL]\r\n"
+                % (root, datum, company))
         text += "".join("%s=%s\r\n" % kv for kv in email.items())
         with open(self.path("zel.ini"), "wb") as f:
             f.write(text.encode("cp850"))

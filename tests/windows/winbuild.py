@@ -17,6 +17,8 @@ import tempfile
 
 import pytest
 
+from zelinstall import Installation
+
 SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
 COMPILER = "x86_64-w64-mingw32-g++-posix"
@@ -108,50 +110,21 @@ def windows_path(native):
     return "Z:" + os.path.abspath(native).replace("/", "\\")
 
 
-class WindowsInstallation:
+class WindowsInstallation(Installation):
     """A program folder with zel.exe of the Windows build and its settings file."""
+    folder_prefix = "zel-win-"
+    program_name = "zel.exe"
 
-    def __init__(self, build, data_root=None, company="Muster Handel GmbH", email=None,
-                 settings=True):
-        self.folder = tempfile.mkdtemp(prefix="zel-win-")
-        self.program = os.path.join(self.folder, "zel.exe")
-        shutil.copy(os.path.join(build, "export", "zel.exe"), self.program)
-        self.data_root = data_root
-        if settings:
-            self.write_settings(company, email or {})
+    def __init__(self, build, **options):
+        self.build = build
+        super().__init__(**options)
 
-    def write_settings(self, company, email, datum="01.01.04"):
-        root = windows_path(self.data_root) if self.data_root else ""
-        text = ("[EXPORT]\r\nDATEN=%s\r\nDATUM=%s\r\n[FIRMA]\r\nNAME=%s\r\n[EMAIL]\r\n"
-                % (root, datum, company))
-        text += "".join("%s=%s\r\n" % kv for kv in email.items())
-        with open(self.path("zel.ini"), "wb") as f:
-            f.write(text.encode("cp850"))
+    def program_source(self):
+        return os.path.join(self.build, "export", "zel.exe")
 
-    def path(self, name):
-        return os.path.join(self.folder, name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def log_events(self):
-        """The event texts of the program log, without date and time."""
-        if not os.path.exists(self.path("zel.log")):
-            return []
-        lines = self.read("zel.log").decode("cp850").split("\r\n")
-        return [line[18:] for line in lines if line]
+    def root_text(self, native):
+        return windows_path(native)
 
     def argv(self, limit=120):
         """The command that runs the program under Wine, with a time limit outside the terminal."""
         return ["timeout", "--foreground", str(limit), "wine", self.program]
-
-    def close(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
