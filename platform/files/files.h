@@ -55,6 +55,21 @@ struct FileTime {
 };
 std::optional<FileTime> FileModified(std::string_view systemPath);
 
+// The system calls this layer has made since the process started, by kind, for the benchmarks.
+// A folder listing counts once, though it takes a few calls (open, reads, close).
+struct FileSystemCalls {
+  long long opens = 0;        // files opened and closed
+  long long reads = 0;
+  long long writes = 0;       // writes, truncations, syncs
+  long long locks = 0;        // byte-range locks taken or released, granted or not
+  long long sizes = 0;        // an open file's size or kind asked
+  long long lookups = 0;      // names looked up, deleted, renamed; folders made or changed
+  long long listings = 0;     // folders listed to match a name case-blindly
+  long long positions = 0;    // file positions moved or asked
+  long long Total() const { return opens + reads + writes + locks + sizes + lookups + listings + positions; }
+};
+const FileSystemCalls& FileCalls();
+
 enum class OpenMode {
   kRead,       // existing file, reading only, shared
   kReadWrite,  // existing file, reading and writing, shared

@@ -22,16 +22,19 @@ namespace platform {
 namespace {
 
 std::string g_defaultFolder;  // native, resolved; empty = current folder
+FileSystemCalls g_calls;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool Exists(const std::string& native) {
   struct stat st;
+  ++g_calls.lookups;
   return ::lstat(native.c_str(), &st) == 0;
 }
 
 // Finds `name` in `folder` case-blindly; the name as stored, or nothing.
 std::optional<std::string> FindCaseBlind(const std::string& folder, const std::string& name) {
+  ++g_calls.listings;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> found;
@@ -53,6 +56,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+const FileSystemCalls& FileCalls() { return g_calls; }
 
 void SetDefaultFolder(std::string_view systemFolder) {
   g_defaultFolder = systemFolder.empty() ? std::string() : NativePath(systemFolder);
@@ -116,41 +121,50 @@ std::string SystemPath(std::string_view nativePath) {
 
 bool FileExists(std::string_view systemPath, PathBase base) {
   struct stat st;
+  ++g_calls.lookups;
   return ::stat(NativePath(systemPath, base).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(std::string_view systemPath) {
   struct stat st;
+  ++g_calls.lookups;
   return ::stat(NativePath(systemPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(std::string_view systemPath, PathBase base) {
+  ++g_calls.lookups;
   return ::unlink(NativePath(systemPath, base).c_str()) == 0;
 }
 
 bool ReplaceFile(std::string_view fromSystemPath, std::string_view toSystemPath) {
+  ++g_calls.lookups;
   return ::rename(NativePath(fromSystemPath).c_str(), NativePath(toSystemPath).c_str()) == 0;
 }
 
 bool MakeFolder(std::string_view systemPath) {
   const std::string native = NativePath(systemPath);
+  ++g_calls.lookups;
   if (::mkdir(native.c_str(), 0777) == 0) return true;
   struct stat st;
+  ++g_calls.lookups;
   return errno == EEXIST && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ChangeFolder(std::string_view systemPath) {
+  ++g_calls.lookups;
   return ::chdir(NativePath(systemPath).c_str()) == 0;
 }
 
 std::string CurrentFolder() {
   char buffer[PATH_MAX];
+  ++g_calls.lookups;
   if (!::getcwd(buffer, sizeof buffer)) return std::string();
   return SystemPath(buffer);
 }
 
 std::optional<unsigned> FilePermissions(std::string_view systemPath) {
   struct stat st;
+  ++g_calls.lookups;
   if (::stat(NativePath(systemPath).c_str(), &st) != 0) return std::nullopt;
   return static_cast<unsigned>(st.st_mode & 07777);
 }
@@ -165,6 +179,7 @@ std::string LinkedFile(std::string_view systemPath) {
 
 std::optional<FileTime> FileModified(std::string_view systemPath) {
   struct stat st;
+  ++g_calls.lookups;
   if (::stat(NativePath(systemPath).c_str(), &st) != 0) return std::nullopt;
   std::tm local{};
   time_t t = st.st_mtime;
@@ -201,13 +216,16 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
   }
   const mode_t rights = permissions ? static_cast<mode_t>(*permissions) : 0666;
   const std::string native = NativePath(systemPath, base);
+  ++g_calls.opens;
   handle_ = ::open(native.c_str(), flags, rights);
   if (handle_ < 0) {
     lastError_ = errno;
     return false;
   }
   struct stat st;
+  ++g_calls.sizes;
   if (::fstat(handle_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ++g_calls.opens;
     ::close(handle_);
     handle_ = -1;
     lastError_ = EISDIR;
@@ -215,6 +233,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
   }
   // The umask must not narrow or widen rights that the caller asked for explicitly.
   if (permissions && (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew)) {
+    ++g_calls.lookups;
     (void)::fchmod(handle_, static_cast<mode_t>(*permissions));
   }
   lastError_ = 0;
@@ -222,7 +241,10 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
 }
 
 void File::Close() {
-  if (handle_ >= 0) ::close(handle_);
+  if (handle_ >= 0) {
+    ++g_calls.opens;
+    ::close(handle_);
+  }
   handle_ = -1;
 }
 
@@ -230,6 +252,7 @@ long long File::Read(void* buffer, std::size_t size) {
   if (handle_ < 0) return -1;
   std::size_t done = 0;
   while (done < size) {
+    ++g_calls.reads;
     ssize_t n = ::read(handle_, static_cast<char*>(buffer) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -246,6 +269,7 @@ long long File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
   if (handle_ < 0) return -1;
   std::size_t done = 0;
   while (done < size) {
+    ++g_calls.reads;
     ssize_t n = ::pread(handle_, static_cast<char*>(buffer) + done, size - done,
                         static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -263,6 +287,7 @@ bool File::Write(const void* data, std::size_t size) {
   if (handle_ < 0) return false;
   std::size_t done = 0;
   while (done < size) {
+    ++g_calls.writes;
     ssize_t n = ::write(handle_, static_cast<const char*>(data) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -278,6 +303,7 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (handle_ < 0) return false;
   std::size_t done = 0;
   while (done < size) {
+    ++g_calls.writes;
     ssize_t n = ::pwrite(handle_, static_cast<const char*>(data) + done, size - done,
                          static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -292,17 +318,20 @@ bool File::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
 
 long long File::Seek(std::uint64_t offset) {
   if (handle_ < 0) return -1;
+  ++g_calls.positions;
   return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET);
 }
 
 long long File::SeekEnd() {
   if (handle_ < 0) return -1;
+  ++g_calls.positions;
   return ::lseek(handle_, 0, SEEK_END);
 }
 
 long long File::Size() {
   if (handle_ < 0) return -1;
   struct stat st;
+  ++g_calls.sizes;
   if (::fstat(handle_, &st) != 0) {
     lastError_ = errno;
     return -1;
@@ -311,10 +340,16 @@ long long File::Size() {
 }
 
 bool File::Truncate(std::uint64_t size) {
-  return handle_ >= 0 && ::ftruncate(handle_, static_cast<off_t>(size)) == 0;
+  if (handle_ < 0) return false;
+  ++g_calls.writes;
+  return ::ftruncate(handle_, static_cast<off_t>(size)) == 0;
 }
 
-bool File::Sync() { return handle_ >= 0 && ::fsync(handle_) == 0; }
+bool File::Sync() {
+  if (handle_ < 0) return false;
+  ++g_calls.writes;
+  return ::fsync(handle_) == 0;
+}
 
 bool File::TakeOwnerOf(std::string_view modelSystemPath) {
   if (handle_ < 0) return false;
@@ -341,6 +376,7 @@ bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
   for (;;) {
+    ++g_calls.locks;
     if (::fcntl(handle_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
     if (errno == EINTR) continue;
     lastError_ = errno;
@@ -356,6 +392,7 @@ bool File::Unlock(std::uint64_t offset, std::uint64_t length) {
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
+  ++g_calls.locks;
   return ::fcntl(handle_, F_OFD_SETLK, &fl) == 0;
 }
 

@@ -35,10 +35,12 @@ namespace platform {
 namespace {
 
 std::string g_defaultFolder;  // native; empty = current folder
+FileSystemCalls g_calls;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool Exists(const std::string& native) {
+  ++g_calls.lookups;
   return ::GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -58,6 +60,7 @@ std::map<int, std::vector<HeldRange>>& HeldLocks() {
 }
 
 bool LockRange(HANDLE h, std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
+  ++g_calls.locks;
   OVERLAPPED ov{};
   ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -67,6 +70,7 @@ bool LockRange(HANDLE h, std::uint64_t offset, std::uint64_t length, bool exclus
 }
 
 bool UnlockRange(HANDLE h, std::uint64_t offset, std::uint64_t length) {
+  ++g_calls.locks;
   OVERLAPPED ov{};
   ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -76,12 +80,14 @@ bool UnlockRange(HANDLE h, std::uint64_t offset, std::uint64_t length) {
 
 // The current position of the handle; -1 on error.
 long long Position(HANDLE h) {
+  ++g_calls.positions;
   LARGE_INTEGER zero{}, now{};
   if (!::SetFilePointerEx(h, zero, &now, FILE_CURRENT)) return -1;
   return now.QuadPart;
 }
 
 bool MoveTo(HANDLE h, long long position) {
+  ++g_calls.positions;
   LARGE_INTEGER to{};
   to.QuadPart = position;
   return ::SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
@@ -96,6 +102,8 @@ constexpr DWORD kKeptAttributes =
 const bool g_oemFileNames = (::SetFileApisToOEM(), true);
 
 }  // namespace
+
+const FileSystemCalls& FileCalls() { return g_calls; }
 
 void SetDefaultFolder(std::string_view systemFolder) {
   g_defaultFolder = systemFolder.empty() ? std::string() : NativePath(systemFolder);
@@ -162,43 +170,52 @@ std::string SystemPath(std::string_view nativePath) {
 }
 
 bool FileExists(std::string_view systemPath, PathBase base) {
+  ++g_calls.lookups;
   const DWORD a = ::GetFileAttributesA(NativePath(systemPath, base).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FolderExists(std::string_view systemPath) {
+  ++g_calls.lookups;
   const DWORD a = ::GetFileAttributesA(NativePath(systemPath).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DeleteFile(std::string_view systemPath, PathBase base) {
+  ++g_calls.lookups;
   return ::DeleteFileA(NativePath(systemPath, base).c_str()) != 0;
 }
 
 bool ReplaceFile(std::string_view fromSystemPath, std::string_view toSystemPath) {
+  ++g_calls.lookups;
   return ::MoveFileExA(NativePath(fromSystemPath).c_str(), NativePath(toSystemPath).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool MakeFolder(std::string_view systemPath) {
   const std::string native = NativePath(systemPath);
+  ++g_calls.lookups;
   if (::CreateDirectoryA(native.c_str(), nullptr)) return true;
+  ++g_calls.lookups;
   const DWORD a = ::GetFileAttributesA(native.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ChangeFolder(std::string_view systemPath) {
+  ++g_calls.lookups;
   return ::SetCurrentDirectoryA(NativePath(systemPath).c_str()) != 0;
 }
 
 std::string CurrentFolder() {
   char buffer[MAX_PATH + 1];
+  ++g_calls.lookups;
   const DWORD n = ::GetCurrentDirectoryA(sizeof buffer, buffer);
   if (n == 0 || n >= sizeof buffer) return std::string();
   return std::string(buffer, n);
 }
 
 std::optional<unsigned> FilePermissions(std::string_view systemPath) {
+  ++g_calls.lookups;
   const DWORD a = ::GetFileAttributesA(NativePath(systemPath).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return static_cast<unsigned>(a & kKeptAttributes);
@@ -227,6 +244,7 @@ std::string LinkedFile(std::string_view systemPath) {
 
 std::optional<FileTime> FileModified(std::string_view systemPath) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
+  ++g_calls.lookups;
   if (!::GetFileAttributesExA(NativePath(systemPath).c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
@@ -270,6 +288,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
       permissions ? (static_cast<DWORD>(*permissions) & kKeptAttributes) | FILE_ATTRIBUTE_NORMAL
                   : FILE_ATTRIBUTE_NORMAL;
   const std::string native = NativePath(systemPath, base);
+  ++g_calls.opens;
   HANDLE h = ::CreateFileA(native.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -298,6 +317,7 @@ void File::Close() {
       HeldLocks().erase(held);
     }
   }
+  ++g_calls.opens;
   ::_close(handle_);  // closes the Win32 handle too
   handle_ = -1;
 }
@@ -309,6 +329,7 @@ long long File::Read(void* buffer, std::size_t size) {
   while (done < size) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
     DWORD got = 0;
+    ++g_calls.reads;
     if (!::ReadFile(h, static_cast<char*>(buffer) + done, want, &got, nullptr)) {
       lastError_ = static_cast<int>(::GetLastError());
       return done > 0 ? static_cast<long long>(done) : -1;
@@ -340,6 +361,7 @@ bool File::Write(const void* data, std::size_t size) {
   while (done < size) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
     DWORD put = 0;
+    ++g_calls.writes;
     if (!::WriteFile(h, static_cast<const char*>(data) + done, want, &put, nullptr) || put == 0) {
       lastError_ = static_cast<int>(::GetLastError());
       return false;
@@ -372,6 +394,7 @@ long long File::Seek(std::uint64_t offset) {
 long long File::SeekEnd() {
   if (handle_ < 0) return -1;
   LARGE_INTEGER zero{}, now{};
+  ++g_calls.positions;
   if (!::SetFilePointerEx(HandleOf(handle_), zero, &now, FILE_END)) return -1;
   return now.QuadPart;
 }
@@ -379,6 +402,7 @@ long long File::SeekEnd() {
 long long File::Size() {
   if (handle_ < 0) return -1;
   LARGE_INTEGER size{};
+  ++g_calls.sizes;
   if (!::GetFileSizeEx(HandleOf(handle_), &size)) {
     lastError_ = static_cast<int>(::GetLastError());
     return -1;
@@ -392,12 +416,17 @@ bool File::Truncate(std::uint64_t size) {
   // SetEndOfFile cuts at the position; the caller's position stays where it was.
   const long long kept = Position(h);
   if (kept < 0 || !MoveTo(h, static_cast<long long>(size))) return false;
+  ++g_calls.writes;
   const bool ok = ::SetEndOfFile(h) != 0;
   MoveTo(h, kept);
   return ok;
 }
 
-bool File::Sync() { return handle_ >= 0 && ::FlushFileBuffers(HandleOf(handle_)) != 0; }
+bool File::Sync() {
+  if (handle_ < 0) return false;
+  ++g_calls.writes;
+  return ::FlushFileBuffers(HandleOf(handle_)) != 0;
+}
 
 // Windows makes the creator the owner of a new file and gives it the rights its folder passes
 // on; the system's files keep no owner of their own here.

@@ -58,6 +58,7 @@ struct Area {
 struct Engine {
   std::map<int, std::unique_ptr<Area>> areas;
   int selected = 0;
+  TableEngineCounts counts;
 };
 
 Engine& TheEngine() {
@@ -321,6 +322,8 @@ int PosOf(std::string_view name) {
 
 }  // namespace
 
+const TableEngineCounts& EngineCounts() { return TheEngine().counts; }
+
 std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
   std::string text = value.ToFixed(width, decimals);
   if (text.empty() || text[0] == '*') return std::string();
@@ -446,6 +449,7 @@ bool DbSetIndex(std::string_view file) {
   Flush(*a);
   CloseIndexes(*a);
   const std::string name = WithExtension(file, ".ntx");
+  ++TheEngine().counts.indexOpens;
   AreaIndex index;
   index.file = name;
   index.ntx = std::make_unique<NtxIndex>();
@@ -472,6 +476,7 @@ bool DbCreateIndex(std::string_view file, std::string_view keyText, IndexKeyFunc
   if (a == nullptr) return false;
   Flush(*a);
   const std::string name = WithExtension(file, ".ntx");
+  ++TheEngine().counts.indexOpens;
   AreaIndex index;
   index.file = name;
   int keySize = 0;
@@ -561,6 +566,7 @@ void DbGoto(long recno) {
 bool DbSeek(std::string_view text) {
   Area* a = Selected();
   if (a == nullptr) return false;
+  ++TheEngine().counts.seeks;
   if (text.empty()) {
     Flush(*a);
     if (a->order == 0) return SeekKey(*a, std::string(), true);
@@ -579,6 +585,7 @@ bool DbSeek(std::string_view text) {
 bool DbSeek(const Decimal& number) {
   Area* a = Selected();
   if (a == nullptr) return false;
+  ++TheEngine().counts.seeks;
   if (a->order == 0) return SeekKey(*a, std::string(), false);
   const NtxIndex& ntx = *a->indexes[static_cast<std::size_t>(a->order - 1)].ntx;
   const std::string key = NumericKeyBytes(number, ntx.KeySize(), ntx.KeyDecimals());
@@ -596,6 +603,7 @@ bool DbSeek(const Decimal& number) {
 bool DbSeek(const Date& date) {
   Area* a = Selected();
   if (a == nullptr) return false;
+  ++TheEngine().counts.seeks;
   return SeekKey(*a, date.ToStoredText(), false);
 }
 
@@ -613,6 +621,7 @@ void DbSkip(long count) {
     return;
   }
   for (long i = 0; i < count && !a->eof; ++i) {
+    ++TheEngine().counts.skips;
     if (a->order == 0) {
       Load(*a, a->recno + 1);
       continue;
@@ -663,6 +672,7 @@ bool DbAppend() {
       return false;
     }
   }
+  ++TheEngine().counts.appends;
   a->locks.insert(recno);
   a->recno = recno;
   a->eof = false;
@@ -686,10 +696,12 @@ bool DbRLock() {
   a->locks.clear();
   if (held) {
     a->locks.insert(recno);
+    ++TheEngine().counts.recordLocks;
     return true;
   }
   if (!a->table.TryLockRecord(recno)) return false;
   a->locks.insert(recno);
+  ++TheEngine().counts.recordLocks;
   // The record as it stands now that no one else may change it.
   a->table.Forget(recno);
   const bool synced = a->cursorSynced;

@@ -192,4 +192,16 @@ void DbCommit();
 // 92 - d and starts with ",". Empty when the value does not fit the width.
 std::string NumericKeyBytes(const Decimal& value, int width, int decimals);
 
+// ---- Counts ------------------------------------------------------------------------------------
+
+// What the engine has been asked to do since the process started, for the benchmarks.
+struct TableEngineCounts {
+  long long seeks = 0;
+  long long skips = 0;        // records moved forward
+  long long appends = 0;      // records appended
+  long long recordLocks = 0;  // DbRLock calls that hold the lock
+  long long indexOpens = 0;   // index files attached or created
+};
+const TableEngineCounts& EngineCounts();
+
 }  // namespace platform
