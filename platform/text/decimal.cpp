@@ -2,18 +2,45 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace platform {
 namespace {
 
+// The powers of ten that a scale difference needs; amounts and quantities are read and written
+// by the hundred thousand in a pass, so they come from a table.
+constexpr int kPowers = 39;
+struct PowersOfTen {
+  DecimalUnits value[kPowers];
+  constexpr PowersOfTen() : value() {
+    DecimalUnits p = 1;
+    for (int i = 0; i < kPowers; ++i) {
+      value[i] = p;
+      if (i + 1 < kPowers) p *= 10;
+    }
+  }
+};
+constexpr PowersOfTen kPowersOfTen;
+
 DecimalUnits Pow10(int n) {
+  if (n >= 0 && n < kPowers) return kPowersOfTen.value[n];
   DecimalUnits p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
 }
 
-// Rounds n / d (d > 0) half away from zero.
+bool Fits64(DecimalUnits v) { return v >= -static_cast<DecimalUnits>(INT64_MAX) && v <= INT64_MAX; }
+
+// Rounds n / d (d > 0) half away from zero. Values of 64 bits take the machine's division.
 DecimalUnits DivideRounded(DecimalUnits n, DecimalUnits d) {
+  if (Fits64(n) && d <= INT64_MAX) {
+    const std::int64_t n64 = static_cast<std::int64_t>(n), d64 = static_cast<std::int64_t>(d);
+    std::int64_t q = n64 / d64;
+    std::int64_t r = n64 % d64;
+    if (r < 0) r = -r;
+    if (r >= d64 - r) q += n64 < 0 ? -1 : 1;
+    return q;
+  }
   DecimalUnits q = n / d;
   DecimalUnits r = n % d;
   if (r < 0) r = -r;
@@ -28,14 +55,21 @@ void Align(const Decimal& a, const Decimal& b, DecimalUnits& ua, DecimalUnits& u
   ub = b.Units() * Pow10(scale - b.Scale());
 }
 
-std::string UnitsToDigits(DecimalUnits v) {
-  if (v == 0) return "0";
-  std::string digits;
-  while (v > 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
+// Writes the digits of v (v >= 0) so that they end just before `end`; returns where they begin.
+char* DigitsBefore(char* end, DecimalUnits v) {
+  if (v <= static_cast<DecimalUnits>(UINT64_MAX)) {
+    std::uint64_t u = static_cast<std::uint64_t>(v);
+    do {
+      *--end = static_cast<char>('0' + static_cast<int>(u % 10));
+      u /= 10;
+    } while (u != 0);
+    return end;
   }
-  return std::string(digits.rbegin(), digits.rend());
+  do {
+    *--end = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return end;
 }
 
 }  // namespace
@@ -61,7 +95,10 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
+  // The digits gather in 64 bits while they fit (18 significant digits), then in 128.
+  std::uint64_t small = 0;
   DecimalUnits units = 0;
+  bool wide = false;
   int scale = 0, digits = 0;
   bool point = false;
   for (; i < n; ++i) {
@@ -70,13 +107,23 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
       point = true;
     } else if (c >= '0' && c <= '9') {
       if (digits >= 36) return std::nullopt;
-      units = units * 10 + (c - '0');
-      if (units != 0) ++digits;
+      if (!wide && digits >= 18) {
+        units = small;
+        wide = true;
+      }
+      if (wide) {
+        units = units * 10 + (c - '0');
+        if (units != 0) ++digits;
+      } else {
+        small = small * 10 + static_cast<std::uint64_t>(c - '0');
+        if (small != 0) ++digits;
+      }
       if (point) ++scale;
     } else {
       return std::nullopt;
     }
   }
+  if (!wide) units = small;
   return FromUnits(negative ? -units : units, scale);
 }
 
@@ -111,17 +158,25 @@ std::string Decimal::ToFixed(int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
   Decimal r = Round(decimals);
   DecimalUnits units = r.units_ * Pow10(decimals - r.scale_);
-  bool negative = units < 0;
-  std::string digits = UnitsToDigits(negative ? -units : units);
-  if (static_cast<int>(digits.size()) <= decimals) {
-    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
-  }
-  std::string text = digits;
-  if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), 1, '.');
   // A value that rounds to zero shows no sign.
-  if (negative) text.insert(0, 1, '-');
-  if (static_cast<int>(text.size()) > width) return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  const bool negative = units < 0;
+  // Built from the right: the digits (at least one before the point), the point, the sign.
+  char buffer[64];
+  char* const end = buffer + sizeof buffer;
+  char* digits = DigitsBefore(end, negative ? -units : units);
+  while (end - digits <= decimals) *--digits = '0';
+  char* text = digits;
+  if (decimals > 0) {
+    text = digits - 1;
+    std::copy(digits, end - decimals, text);
+    end[-decimals - 1] = '.';
+  }
+  if (negative) *--text = '-';
+  const std::size_t length = static_cast<std::size_t>(end - text);
+  if (static_cast<int>(length) > width) return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
+  std::string out(static_cast<std::size_t>(width), ' ');
+  std::copy(text, end, out.end() - static_cast<std::ptrdiff_t>(length));
+  return out;
 }
 
 std::string Decimal::ToText() const {
