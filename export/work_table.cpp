@@ -1,19 +1,14 @@
 #include "export/work_table.h"
 
-#include "platform/text/text.h"
-
 namespace zel {
 
 namespace {
-constexpr int kNummerPos = 4;
-constexpr std::size_t kKeyWidth = 20;
-
 void CreateWorkIndex() {
-  // The key is built here rather than by the engine's LOWER(): only A-Z change case, so an
-  // umlaut keeps its byte and sorts after the ASCII letters. The engine keeps the index up to
-  // date with every append and every change of NUMMER.
-  platform::DbCreateIndex("zel_um", "LOWER(NUMMER)",
-                          [] { return WorkKey(platform::FieldGetText(kNummerPos)); });
+  // The engine's LOWER() changes A-Z only, so an umlaut keeps its byte and sorts after the ASCII
+  // letters. Given as an expression, the key is one the engine evaluates itself: it keeps the
+  // index up to date with every append and every change of NUMMER, and a change of MENGE or
+  // GPREIS alone costs no key at all.
+  platform::DbCreateIndex("zel_um", "LOWER(NUMMER)");
 }
 }  // namespace
 
@@ -25,10 +20,6 @@ const std::vector<platform::FieldSpec>& WorkTableFields() {
       {"GPREIS", 'N', 10, 2},
   };
   return fields;
-}
-
-std::string WorkKey(std::string_view nummer) {
-  return platform::Lower(platform::PadRight(nummer, kKeyWidth));
 }
 
 std::string WorkTableFile(const std::string& folder) { return folder + "\\zel_um.dbf"; }

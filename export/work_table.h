@@ -16,9 +16,6 @@ inline constexpr std::string_view kWorkAlias = "zel_um";
 // BESTAND, GPREIS.
 const std::vector<platform::FieldSpec>& WorkTableFields();
 
-// The key of a row: NUMMER with the ASCII letters lower-cased, 20 characters.
-std::string WorkKey(std::string_view nummer);
-
 // The table's file in the program's folder `folder`.
 std::string WorkTableFile(const std::string& folder);
 // Its index's file there: the index "zel_um" is created in the default folder, which the run

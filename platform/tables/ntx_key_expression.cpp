@@ -206,6 +206,17 @@ Value Eval(const Node& node, const std::vector<DbfField>& fields, std::string_vi
   return v;
 }
 
+void CollectFields(const Node& node, std::vector<int>* out) {
+  if (node.kind == Node::Kind::kField) out->push_back(node.field);
+  for (const auto& arg : node.args) CollectFields(*arg, out);
+}
+
+bool IsTextField(const Node& node, const std::vector<DbfField>& fields) {
+  if (node.kind != Node::Kind::kField) return false;
+  const char type = fields[static_cast<std::size_t>(node.field)].type;
+  return type != 'N' && type != 'F' && type != 'D';
+}
+
 }  // namespace
 
 KeyExpression::KeyExpression() = default;
@@ -237,6 +248,51 @@ bool KeyExpression::Parse(std::string_view text, const std::vector<DbfField>& fi
   if (size_ < 1 || size_ > 256) {
     root_.reset();
     return false;
+  }
+  readFields_.clear();
+  CollectFields(*root_, &readFields_);
+  plainField_ = -1;
+  plainCase_ = 0;
+  if (IsTextField(*root_, fields_)) {
+    plainField_ = root_->field;
+  } else if ((root_->kind == Node::Kind::kLower || root_->kind == Node::Kind::kUpper) &&
+             IsTextField(*root_->args[0], fields_)) {
+    plainField_ = root_->args[0]->field;
+    plainCase_ = root_->kind == Node::Kind::kLower ? -1 : 1;
+  }
+  return true;
+}
+
+void KeyExpression::EvaluateInto(std::string_view record, std::string* key) const {
+  if (!root_ || plainField_ < 0) {
+    *key = Evaluate(record);
+    return;
+  }
+  const DbfField& f = fields_[static_cast<std::size_t>(plainField_)];
+  const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
+  if (offset + width <= record.size()) {
+    key->assign(record.data() + offset, width);
+  } else {
+    key->assign(width, ' ');
+  }
+  if (plainCase_ < 0) {
+    for (char& c : *key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else if (plainCase_ > 0) {
+    for (char& c : *key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  key->resize(static_cast<std::size_t>(size_), ' ');
+}
+
+bool KeyExpression::SameKey(std::string_view a, std::string_view b) const {
+  for (int field : readFields_) {
+    const DbfField& f = fields_[static_cast<std::size_t>(field)];
+    const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
+    if (offset + width > a.size() || offset + width > b.size()) return a.size() == b.size() && a == b;
+    if (a.compare(offset, width, b, offset, width) != 0) return false;
   }
   return true;
 }

@@ -36,12 +36,22 @@ class KeyExpression {
 
   // The key bytes (exactly Size() of them) for a record: deletion flag first, as stored.
   std::string Evaluate(std::string_view record) const;
+  // The same into *key, reusing its storage; a text field, or LOWER() or UPPER() of one, makes
+  // no other copy.
+  void EvaluateInto(std::string_view record, std::string* key) const;
+  // True when every field the expression reads holds the same bytes in both records, so that
+  // both give the same key.
+  bool SameKey(std::string_view a, std::string_view b) const;
 
   struct Node;
 
  private:
   std::unique_ptr<Node> root_;
   std::vector<DbfField> fields_;
+  std::vector<int> readFields_;  // the fields the expression reads
+  // A key that is a text field as it stands, or lower- or upper-cased: the field, else -1.
+  int plainField_ = -1;
+  int plainCase_ = 0;  // -1 lower, 1 upper, 0 as stored
   IndexKeyType type_ = IndexKeyType::kCharacter;
   int size_ = 0;
   int decimals_ = 0;

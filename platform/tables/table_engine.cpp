@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "platform/errors/runtime_error.h"
 #include "platform/tables/dbf_table.h"
@@ -34,6 +33,7 @@ struct AreaIndex {
   IndexKeyFunction function;
   IndexKeyType type = IndexKeyType::kCharacter;
   std::string file;
+  std::string key;  // the last key computed, kept to spare an allocation per key
   bool Maintained() const { return function || expression.Valid(); }
 };
 
@@ -51,14 +51,26 @@ struct Area {
   bool dirty = false;
   bool keysPending = false;    // an appended record whose keys are not yet in the indexes
   bool cursorSynced = false;   // the controlling index's cursor stands on the current record
-  std::vector<std::string> oldKeys;
-  std::set<long> locks;
+  // The record as it was before the first change since the last flush: the old keys come from it.
+  std::string original;
+  std::string oldKey;
+  std::vector<long> locks;     // ascending; in practice one record at most
+  bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
+  void AddLock(long r) {
+    if (!Holds(r)) locks.insert(std::lower_bound(locks.begin(), locks.end(), r), r);
+  }
 };
 
 struct Engine {
   std::map<int, std::unique_ptr<Area>> areas;
   int selected = 0;
+  Area* current = nullptr;  // the area open under `selected`, null when none is
   TableEngineCounts counts;
+  void Select(int number) {
+    selected = number;
+    auto it = areas.find(number);
+    current = it == areas.end() ? nullptr : it->second.get();
+  }
 };
 
 Engine& TheEngine() {
@@ -66,22 +78,25 @@ Engine& TheEngine() {
   return engine;
 }
 
-Area* Selected() {
-  Engine& e = TheEngine();
-  auto it = e.areas.find(e.selected);
-  return it == e.areas.end() ? nullptr : it->second.get();
-}
+Area* Selected() { return TheEngine().current; }
 
 // Makes `area` the selected one for the life of the object, so that key functions read it.
 class SelectedFor {
  public:
-  explicit SelectedFor(Area& area) : saved_(TheEngine().selected) { TheEngine().selected = area.number; }
-  ~SelectedFor() { TheEngine().selected = saved_; }
+  explicit SelectedFor(Area& area) : saved_(TheEngine().selected), savedArea_(TheEngine().current) {
+    TheEngine().selected = area.number;
+    TheEngine().current = &area;
+  }
+  ~SelectedFor() {
+    TheEngine().selected = saved_;
+    TheEngine().current = savedArea_;
+  }
   SelectedFor(const SelectedFor&) = delete;
   SelectedFor& operator=(const SelectedFor&) = delete;
 
  private:
   int saved_;
+  Area* savedArea_;
 };
 
 // Shows the error box; true when the user chose Retry.
@@ -116,12 +131,12 @@ std::string WithExtension(std::string_view file, std::string_view extension) {
   return std::string(file) + std::string(extension);
 }
 
-std::string BlankRecord(const Area& a) { return std::string(a.table.RecordLength(), ' '); }
+void SetBlankRecord(Area& a) { a.record.assign(a.table.RecordLength(), ' '); }
 
 void SetEof(Area& a) {
   a.eof = true;
   a.recno = a.table.KnownRecordCount() + 1;
-  a.record = BlankRecord(a);
+  SetBlankRecord(a);
 }
 
 void Load(Area& a, long recno) {
@@ -133,17 +148,20 @@ void Load(Area& a, long recno) {
   }
 }
 
-std::string KeyOf(Area& a, AreaIndex& index) {
+// The key of the area's current record in that index, exactly the key's size. It lives in the
+// index's buffer until the next key of that index is computed.
+const std::string& KeyOf(Area& a, AreaIndex& index) {
   const std::size_t size = static_cast<std::size_t>(index.ntx->KeySize());
-  std::string key;
   if (index.function) {
     SelectedFor scope(a);
-    key = index.function();
+    index.key = index.function();
   } else if (index.expression.Valid()) {
-    key = index.expression.Evaluate(a.record);
+    index.expression.EvaluateInto(a.record, &index.key);
+  } else {
+    index.key.clear();
   }
-  key.resize(size, ' ');
-  return key;
+  index.key.resize(size, ' ');
+  return index.key;
 }
 
 // Reports an index that cannot be read; true when the operation is to be repeated.
@@ -168,13 +186,21 @@ void Flush(Area& a) {
   for (std::size_t i = 0; i < a.indexes.size(); ++i) {
     AreaIndex& index = a.indexes[i];
     if (!index.Maintained()) continue;
-    const std::string key = KeyOf(a, index);
     const std::uint32_t recno = static_cast<std::uint32_t>(a.recno);
-    const bool hadKey = !a.keysPending && i < a.oldKeys.size();
-    if (hadKey && a.oldKeys[i] == key) continue;
+    // A changed record has its entry under the key of the record as it was before the change.
+    const bool hadKey = !a.keysPending;
+    if (hadKey) {
+      // An expression whose fields kept their bytes gives the same key.
+      if (!index.function && index.expression.SameKey(a.original, a.record)) continue;
+      std::swap(a.record, a.original);
+      a.oldKey = KeyOf(a, index);
+      std::swap(a.record, a.original);
+    }
+    const std::string& key = KeyOf(a, index);
+    if (hadKey && a.oldKey == key) continue;
     for (;;) {
       NtxIndex::Status s = NtxIndex::Status::kOk;
-      if (hadKey) s = index.ntx->Remove(a.oldKeys[i], recno);
+      if (hadKey) s = index.ntx->Remove(a.oldKey, recno);
       // An entry missing already (another program's doing) is no reason to leave the new one out.
       if (s != NtxIndex::Status::kError) s = index.ntx->Insert(key, recno);
       if (s != NtxIndex::Status::kError || !RetryIndexFailure(index, "index update")) break;
@@ -183,7 +209,6 @@ void Flush(Area& a) {
   }
   a.dirty = false;
   a.keysPending = false;
-  a.oldKeys.clear();
 }
 
 void ReleaseLocks(Area& a) {
@@ -229,7 +254,7 @@ void GoTop(Area& a) {
 bool SyncCursor(Area& a, AreaIndex& index) {
   if (a.cursorSynced) return true;
   if (!index.Maintained()) return false;
-  const std::string key = KeyOf(a, index);
+  const std::string& key = KeyOf(a, index);
   NtxIndex::Status s;
   while ((s = index.ntx->Locate(key, static_cast<std::uint32_t>(a.recno))) == NtxIndex::Status::kError &&
          RetryIndexFailure(index, "skip")) {
@@ -276,13 +301,18 @@ bool SeekKey(Area& a, const std::string& key, bool prefix) {
   return found;
 }
 
+// Reports a field that the selected area does not have, under the name the caller used.
+void ReportMissingField(const Area* a, std::string_view name) {
+  Raise("BASE", kVariableMissingCode, "Variable does not exist", std::string(name),
+        a == nullptr ? "no work area" : a->alias, 0, false, true);
+}
+
 // The field for a position, or null after reporting a missing one.
-const DbfField* FieldAt(Area* a, int pos, std::string_view name) {
+const DbfField* FieldAt(Area* a, int pos) {
   if (a != nullptr && pos >= 1 && pos <= static_cast<int>(a->table.Fields().size())) {
     return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
   }
-  Raise("BASE", kVariableMissingCode, "Variable does not exist", std::string(name),
-        a == nullptr ? "no work area" : a->alias, 0, false, true);
+  ReportMissingField(a, std::to_string(pos));
   return nullptr;
 }
 
@@ -293,21 +323,23 @@ std::string_view Raw(const Area& a, const DbfField& f) {
 // Checks that the current record may be written; false when the write is to be left out.
 bool BeginWrite(Area& a) {
   if (a.eof) return false;
-  while (a.locks.count(a.recno) == 0) {
+  while (!a.Holds(a.recno)) {
     if (!Raise("DBFNTX", kLockRequiredCode, "Lock required", a.file, "record " + std::to_string(a.recno), 0, true,
                true)) {
       return false;
     }
   }
-  if (!a.dirty && !a.keysPending) {
-    a.oldKeys.clear();
-    for (AreaIndex& index : a.indexes) a.oldKeys.push_back(index.Maintained() ? KeyOf(a, index) : std::string());
-  }
+  if (!a.dirty && !a.keysPending && !a.indexes.empty()) a.original.assign(a.record);
   return true;
 }
 
-void Store(Area& a, const DbfField& f, const std::string& text) {
-  a.record.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width), text);
+// Puts the text into the field, cut or blank-padded to its width.
+void Store(Area& a, const DbfField& f, std::string_view text) {
+  const std::size_t width = static_cast<std::size_t>(f.width);
+  const std::size_t n = std::min(text.size(), width);
+  char* field = a.record.data() + f.offset;
+  std::copy_n(text.data(), n, field);
+  std::fill(field + n, field + width, ' ');
   a.dirty = true;
 }
 
@@ -389,15 +421,29 @@ bool DbUseArea(std::string_view file) {
   area->file = name;
   Area& a = *area;
   e.areas[number] = std::move(area);
-  e.selected = number;
+  e.Select(number);
   Load(a, 1);
   return true;
 }
 
 int DbAreaNumber(std::string_view alias) {
-  const std::string wanted = Upper(Trim(alias));
+  // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
+  // look-up comes before most table operations, so it makes no copies.
+  std::size_t from = 0, to = alias.size();
+  while (from < to && (alias[from] == ' ' || alias[from] == '\t' || alias[from] == '\r' || alias[from] == '\n')) {
+    ++from;
+  }
+  while (to > from && alias[to - 1] == ' ') --to;
+  const std::string_view wanted = alias.substr(from, to - from);
   for (const auto& [number, area] : TheEngine().areas) {
-    if (area->alias == wanted) return number;
+    const std::string& stored = area->alias;
+    if (stored.size() != wanted.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
+      const char c = wanted[i];
+      same = stored[i] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    if (same) return number;
   }
   return 0;
 }
@@ -406,7 +452,7 @@ bool DbSelectArea(std::string_view alias) {
   for (;;) {
     const int number = DbAreaNumber(alias);
     if (number != 0) {
-      TheEngine().selected = number;
+      TheEngine().Select(number);
       return true;
     }
     if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
@@ -427,7 +473,9 @@ void DbCloseArea() {
   if (a == nullptr) return;
   Flush(*a);
   ReleaseLocks(*a);
-  TheEngine().areas.erase(a->number);
+  Engine& e = TheEngine();
+  e.areas.erase(a->number);
+  e.current = nullptr;
 }
 
 void DbCloseAll() {
@@ -438,7 +486,7 @@ void DbCloseAll() {
     ReleaseLocks(*area);
   }
   e.areas.clear();
-  e.selected = 0;
+  e.Select(0);
 }
 
 // ---- Indexes -----------------------------------------------------------------------------------
@@ -673,10 +721,10 @@ bool DbAppend() {
     }
   }
   ++TheEngine().counts.appends;
-  a->locks.insert(recno);
+  a->AddLock(recno);
   a->recno = recno;
   a->eof = false;
-  a->record = BlankRecord(*a);
+  SetBlankRecord(*a);
   a->keysPending = true;
   a->dirty = false;
   a->cursorSynced = false;
@@ -689,18 +737,18 @@ bool DbRLock() {
   if (a == nullptr || a->eof) return false;
   Flush(*a);
   const long recno = a->recno;
-  const bool held = a->locks.count(recno) != 0;
+  const bool held = a->Holds(recno);
   for (long r : a->locks) {
     if (r != recno) a->table.UnlockRecord(r);
   }
   a->locks.clear();
   if (held) {
-    a->locks.insert(recno);
+    a->AddLock(recno);
     ++TheEngine().counts.recordLocks;
     return true;
   }
   if (!a->table.TryLockRecord(recno)) return false;
-  a->locks.insert(recno);
+  a->AddLock(recno);
   ++TheEngine().counts.recordLocks;
   // The record as it stands now that no one else may change it.
   a->table.Forget(recno);
@@ -737,13 +785,19 @@ FieldSpec FieldInfo(int pos) {
 
 std::string FieldGetText(int pos) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   return f == nullptr ? std::string() : std::string(Raw(*a, *f));
+}
+
+std::string_view FieldView(int pos) {
+  Area* a = Selected();
+  const DbfField* f = FieldAt(a, pos);
+  return f == nullptr ? std::string_view() : Raw(*a, *f);
 }
 
 Decimal FieldGetNumber(int pos) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr) return Decimal();
   // Blanks read 0, and so does a field that a writer filled with "*" on overflow.
   return Decimal::Parse(Raw(*a, *f)).value_or(Decimal());
@@ -751,13 +805,13 @@ Decimal FieldGetNumber(int pos) {
 
 Date FieldGetDate(int pos) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   return f == nullptr ? Date() : Date::FromStoredText(Raw(*a, *f));
 }
 
 bool FieldGetLogical(int pos) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr) return false;
   const char c = Raw(*a, *f)[0];
   return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -766,7 +820,7 @@ bool FieldGetLogical(int pos) {
 std::string FieldGetText(std::string_view name) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return std::string();
   }
   return FieldGetText(pos);
@@ -774,7 +828,7 @@ std::string FieldGetText(std::string_view name) {
 Decimal FieldGetNumber(std::string_view name) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return Decimal();
   }
   return FieldGetNumber(pos);
@@ -782,7 +836,7 @@ Decimal FieldGetNumber(std::string_view name) {
 Date FieldGetDate(std::string_view name) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return Date();
   }
   return FieldGetDate(pos);
@@ -790,7 +844,7 @@ Date FieldGetDate(std::string_view name) {
 bool FieldGetLogical(std::string_view name) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return false;
   }
   return FieldGetLogical(pos);
@@ -798,18 +852,18 @@ bool FieldGetLogical(std::string_view name) {
 
 void FieldPut(int pos, std::string_view text) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr || !BeginWrite(*a)) return;
   if (f->type != 'C' && f->type != 'M') {
     TypeMismatch(*a, *f);
     return;
   }
-  Store(*a, *f, PadRight(text, static_cast<std::size_t>(f->width)));
+  Store(*a, *f, text);
 }
 
 void FieldPut(int pos, const Decimal& number) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr || !BeginWrite(*a)) return;
   if (f->type != 'N' && f->type != 'F') {
     TypeMismatch(*a, *f);
@@ -824,30 +878,30 @@ void FieldPut(int pos, const Decimal& number) {
 
 void FieldPut(int pos, const Date& date) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr || !BeginWrite(*a)) return;
   if (f->type != 'D') {
     TypeMismatch(*a, *f);
     return;
   }
-  Store(*a, *f, PadRight(date.ToStoredText(), static_cast<std::size_t>(f->width)));
+  Store(*a, *f, date.ToStoredText());
 }
 
 void FieldPutLogical(int pos, bool value) {
   Area* a = Selected();
-  const DbfField* f = FieldAt(a, pos, std::to_string(pos));
+  const DbfField* f = FieldAt(a, pos);
   if (f == nullptr || !BeginWrite(*a)) return;
   if (f->type != 'L') {
     TypeMismatch(*a, *f);
     return;
   }
-  Store(*a, *f, PadRight(value ? "T" : "F", static_cast<std::size_t>(f->width)));
+  Store(*a, *f, value ? "T" : "F");
 }
 
 void FieldPut(std::string_view name, std::string_view text) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return;
   }
   FieldPut(pos, text);
@@ -855,7 +909,7 @@ void FieldPut(std::string_view name, std::string_view text) {
 void FieldPut(std::string_view name, const Decimal& number) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return;
   }
   FieldPut(pos, number);
@@ -863,7 +917,7 @@ void FieldPut(std::string_view name, const Decimal& number) {
 void FieldPut(std::string_view name, const Date& date) {
   const int pos = PosOf(name);
   if (pos == 0) {
-    FieldAt(Selected(), 0, name);
+    ReportMissingField(Selected(), name);
     return;
   }
   FieldPut(pos, date);

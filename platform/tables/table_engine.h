@@ -161,6 +161,9 @@ Decimal FieldGetNumber(std::string_view name);
 Date FieldGetDate(std::string_view name);
 bool FieldGetLogical(std::string_view name);
 std::string FieldGetText(int pos);
+// The same bytes as FieldGetText(pos), without a copy; the view lasts until the next operation
+// on the engine.
+std::string_view FieldView(int pos);
 Decimal FieldGetNumber(int pos);
 Date FieldGetDate(int pos);
 bool FieldGetLogical(int pos);

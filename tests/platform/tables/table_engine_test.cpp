@@ -290,6 +290,55 @@ TEST_F(TableEngine, ChangesReachTheIndexBeforeTheNextSeek) {
   EXPECT_TRUE(seen_.empty());
 }
 
+TEST_F(TableEngine, EachIndexFollowsTheFieldsOfItsOwnKey) {
+  MakeArticles("f.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("f_art.ntx"), "UPPER(ART)"));
+  auto keysOf = [this](const char* index) {
+    EXPECT_TRUE(DbSetIndex(Path(index)));
+    std::vector<std::string> keys;
+    for (DbGoTop(); !Eof(); DbSkip()) keys.push_back(FieldGetText("ART") + FieldGetText("MENGE"));
+    return keys;
+  };
+  AppendArticle("b", 2);
+  AppendArticle("a", 3);
+  AppendArticle("c", 1);
+  DbUnlock();
+  EXPECT_EQ(keysOf("f_art.ntx"), (std::vector<std::string>{"a             3.00", "b             2.00",
+                                                            "c             1.00"}));
+  // A field outside the key changes nothing in the index; several changes of the key's fields
+  // before the record is written move its one entry once, from where it stood.
+  ASSERT_TRUE(DbSeek(std::string_view("B")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("WANN", *Date::FromYmd(2024, 5, 1));
+  FieldPut("ART", "x");
+  FieldPut("ART", "d");
+  EXPECT_EQ(FieldView(1), "d         ");
+  DbUnlock();
+  EXPECT_EQ(keysOf("f_art.ntx"), (std::vector<std::string>{"a             3.00", "c             1.00",
+                                                            "d             2.00"}));
+  ASSERT_TRUE(DbSeek(std::string_view("A")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("MENGE", Decimal(9));
+  DbUnlock();
+  EXPECT_EQ(keysOf("f_art.ntx"), (std::vector<std::string>{"a             9.00", "c             1.00",
+                                                            "d             2.00"}));
+  EXPECT_FALSE(DbSeek(std::string_view("d")));  // the key is upper-cased
+  EXPECT_TRUE(DbSeek(std::string_view("D")));
+  EXPECT_EQ(RecNo(), 1);
+  // An index on both fields follows a change of MENGE alone.
+  ASSERT_TRUE(DbCreateIndex(Path("f_both.ntx"), "ART+STR(MENGE,8,2)"));
+  ASSERT_TRUE(DbSeek(std::string_view("c")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("MENGE", Decimal(12));
+  DbUnlock();
+  EXPECT_FALSE(DbSeek(std::string_view("c             1.00")));
+  EXPECT_TRUE(DbSeek(std::string_view("c            12.00")));
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_EQ(keysOf("f_both.ntx"), (std::vector<std::string>{"a             9.00", "c            12.00",
+                                                             "d             2.00"}));
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, KeysRemovedInBulkKeepTheTreeWalkable) {
   MakeArticles("r.dbf");
   ASSERT_TRUE(DbCreateIndex(Path("r.ntx"), "ART"));
