@@ -33,23 +33,26 @@ struct RawItem {
   std::uint32_t record;
   const char* key;
 };
-void EncodePage(unsigned char* out, int keySize, int maxItems, const std::vector<RawItem>& items,
+void EncodePage(unsigned char* out, int keySize, int maxItems, const RawItem* items, std::size_t count,
                 std::uint32_t rightChild) {
   std::memset(out, 0, kNtxPageSize);
   const int itemSize = keySize + 8;
   const int base = TableBytes(maxItems);
-  PutU16(out, static_cast<std::uint32_t>(items.size()));
+  PutU16(out, static_cast<std::uint32_t>(count));
   for (int slot = 0; slot <= maxItems; ++slot) {
     PutU16(out + 2 + 2 * slot, static_cast<std::uint32_t>(base + slot * itemSize));
   }
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     unsigned char* item = out + base + static_cast<int>(i) * itemSize;
     PutU32(item, items[i].child);
     PutU32(item + 4, items[i].record);
     std::memcpy(item + 8, items[i].key, static_cast<std::size_t>(keySize));
   }
-  PutU32(out + base + static_cast<int>(items.size()) * itemSize, rightChild);
+  PutU32(out + base + static_cast<int>(count) * itemSize, rightChild);
 }
+
+// The most items a valid page holds (a key of one byte), and one more while an insert is placed.
+constexpr std::size_t kMostItems = (kNtxPageSize - 4) / (2 + 9) + 1;
 
 void EncodeHeader(unsigned char* out, std::uint16_t counter, std::uint32_t root, std::uint32_t freeList,
                   int keySize, int keyDecimals, int maxItems, std::string_view keyText) {
@@ -82,6 +85,66 @@ int NtxIndex::MaxItemsFor(int keySize) {
   return std::max(m, 2);
 }
 
+// ---- The cache's map ---------------------------------------------------------------------------
+
+std::size_t NtxIndex::PageMap::Home(std::uint32_t offset) const {
+  // Fibonacci hashing of the page number: neighbouring pages land far apart.
+  return static_cast<std::size_t>((offset / kNtxPageSize) * 2654435769u) >> (32 - bits_);
+}
+
+std::size_t NtxIndex::PageMap::Find(std::uint32_t offset) const {
+  if (used_ == 0) return kNone;
+  const std::size_t mask = places_.size() - 1;
+  for (std::size_t i = Home(offset);; i = (i + 1) & mask) {
+    if (places_[i].offset == offset) return places_[i].slot;
+    if (places_[i].offset == 0) return kNone;
+  }
+}
+
+void NtxIndex::PageMap::Put(std::uint32_t offset, std::size_t slot) {
+  if (2 * (used_ + 1) > places_.size()) Grow();
+  const std::size_t mask = places_.size() - 1;
+  std::size_t i = Home(offset);
+  while (places_[i].offset != 0 && places_[i].offset != offset) i = (i + 1) & mask;
+  if (places_[i].offset == 0) ++used_;
+  places_[i] = {offset, static_cast<std::uint32_t>(slot)};
+}
+
+void NtxIndex::PageMap::Erase(std::uint32_t offset) {
+  if (used_ == 0) return;
+  const std::size_t mask = places_.size() - 1;
+  std::size_t i = Home(offset);
+  while (places_[i].offset != offset) {
+    if (places_[i].offset == 0) return;
+    i = (i + 1) & mask;
+  }
+  // Later places of the same run move up, so that no look-up stops short at the gap.
+  for (std::size_t j = (i + 1) & mask; places_[j].offset != 0; j = (j + 1) & mask) {
+    const std::size_t home = Home(places_[j].offset);
+    const bool staysBehindGap = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (staysBehindGap) continue;
+    places_[i] = places_[j];
+    i = j;
+  }
+  places_[i] = Place{};
+  --used_;
+}
+
+void NtxIndex::PageMap::Clear() {
+  std::fill(places_.begin(), places_.end(), Place{});
+  used_ = 0;
+}
+
+void NtxIndex::PageMap::Grow() {
+  std::vector<Place> old = std::move(places_);
+  bits_ = bits_ == 0 ? 6 : bits_ + 1;
+  places_.assign(std::size_t{1} << bits_, Place{});
+  used_ = 0;
+  for (const Place& p : old) {
+    if (p.offset != 0) Put(p.offset, p.slot);
+  }
+}
+
 // ---- Opening, the lock and the header -----------------------------------------------------
 
 TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
@@ -93,7 +156,7 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
   // Slots are made as pages come in, up to the fixed number.
   cache_.clear();
   cache_.reserve(kCachePages);
-  cacheIndex_.clear();
+  cacheIndex_.Clear();
   hand_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
   while (!file_.Lock(kIndexLock, 1, false, false)) {
@@ -211,7 +274,7 @@ void NtxIndex::DropCache() {
     c.offset = 0;
     c.referenced = false;
   }
-  cacheIndex_.clear();
+  cacheIndex_.Clear();
   ++structure_;
 }
 
@@ -251,7 +314,7 @@ std::size_t NtxIndex::Victim() {
     hand_ = (hand_ + 1) % cache_.size();
     CachedPage& c = cache_[slot];
     if (c.offset == 0 || !c.referenced) {
-      if (c.offset != 0) cacheIndex_.erase(c.offset);
+      if (c.offset != 0) cacheIndex_.Erase(c.offset);
       c.offset = 0;
       return slot;
     }
@@ -265,11 +328,11 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
     cache_[lastSlot_].referenced = true;
     return cache_[lastSlot_].bytes.data();
   }
-  auto found = cacheIndex_.find(offset);
-  if (found != cacheIndex_.end()) {
-    CachedPage& c = cache_[found->second];
+  const std::size_t found = cacheIndex_.Find(offset);
+  if (found != PageMap::kNone) {
+    CachedPage& c = cache_[found];
     c.referenced = true;
-    lastSlot_ = found->second;
+    lastSlot_ = found;
     return c.bytes.data();
   }
   if (fetch == Fetch::kCached || !locked_) {
@@ -292,7 +355,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
   for (std::size_t k = 1; k < static_cast<std::size_t>(got / kNtxPageSize); ++k) {
     const std::uint32_t other = offset + static_cast<std::uint32_t>(k * kNtxPageSize);
     const unsigned char* bytes = readBuffer_.data() + k * kNtxPageSize;
-    if (cacheIndex_.count(other) != 0) continue;
+    if (cacheIndex_.Find(other) != PageMap::kNone) continue;
     const std::string problem = problem_;
     if (!CheckPage(bytes, other)) {
       problem_ = problem;
@@ -302,7 +365,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
     std::memcpy(cache_[slot].bytes.data(), bytes, kNtxPageSize);
     cache_[slot].offset = other;
     cache_[slot].referenced = false;
-    cacheIndex_[other] = slot;
+    cacheIndex_.Put(other, slot);
   }
   if (!CheckPage(readBuffer_.data(), offset)) return nullptr;
   const std::size_t slot = Victim();
@@ -310,7 +373,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
   std::memcpy(c.bytes.data(), readBuffer_.data(), kNtxPageSize);
   c.offset = offset;
   c.referenced = true;
-  cacheIndex_[offset] = slot;
+  cacheIndex_.Put(offset, slot);
   lastSlot_ = slot;
   return c.bytes.data();
 }
@@ -524,14 +587,18 @@ bool NtxIndex::Encode(std::uint32_t offset, const LogicalPage& page) {
   raw.reserve(page.items.size());
   for (const Item& it : page.items) raw.push_back({it.child, it.record, it.key.data()});
   unsigned char bytes[kNtxPageSize];
-  EncodePage(bytes, keySize_, maxItems_, raw, page.rightChild);
-  if (!file_.WriteAt(offset, bytes, sizeof bytes)) {
+  EncodePage(bytes, keySize_, maxItems_, raw.data(), raw.size(), page.rightChild);
+  return WritePage(offset, bytes);
+}
+
+bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
+  if (!file_.WriteAt(offset, bytes, kNtxPageSize)) {
     osError_ = file_.LastError();
     return Corrupt("index page cannot be written");
   }
   if (offset + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) fileSize_ = offset + kNtxPageSize;
-  auto found = cacheIndex_.find(offset);
-  if (found != cacheIndex_.end()) std::memcpy(cache_[found->second].bytes.data(), bytes, sizeof bytes);
+  const std::size_t found = cacheIndex_.Find(offset);
+  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes.data(), bytes, kNtxPageSize);
   return true;
 }
 
@@ -555,20 +622,19 @@ bool NtxIndex::FinishUpdate() {
 
 NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) {
   if (!Begin(true)) return Status::kError;
-  std::string key(keyIn.substr(0, static_cast<std::size_t>(keySize_)));
-  key.resize(static_cast<std::size_t>(keySize_), ' ');
-  const long long size = file_.Size();
-  if (size < 0) {
-    End();
-    return Status::kError;
-  }
-  fileEnd_ = (static_cast<std::uint64_t>(size) + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
+  const std::size_t keySize = static_cast<std::size_t>(keySize_);
+  // The key of the item carried up: the new key, then the middle key of each split page.
+  char carryKey[kNtxMaxKeySize];
+  const std::size_t given = std::min(keyIn.size(), keySize);
+  std::memcpy(carryKey, keyIn.data(), given);
+  std::memset(carryKey + given, ' ', keySize - given);
   // Descend to the leaf where the key goes after all equal keys.
-  std::vector<Level> path;
+  Level path[kMaxDepth];
+  std::size_t depth = 0;
   std::uint32_t pageOffset = root_;
   bool needLock = false;
   for (;;) {
-    if (path.size() >= kMaxDepth) {
+    if (depth >= kMaxDepth) {
       Corrupt("index pages loop");
       End();
       return Status::kError;
@@ -582,27 +648,55 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     int lo = 0, hi = n;
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (std::memcmp(ItemAt(page, mid) + 8, key.data(), key.size()) <= 0) {
+      if (std::memcmp(ItemAt(page, mid) + 8, carryKey, keySize) <= 0) {
         lo = mid + 1;
       } else {
         hi = mid;
       }
     }
-    path.push_back({pageOffset, lo});
+    path[depth++] = {pageOffset, lo};
     const std::uint32_t child = ChildOf(page, lo);
     if (child == 0) break;
     pageOffset = child;
   }
-  Item carry{0, record, key};
-  for (std::size_t level = path.size(); level-- > 0;) {
-    LogicalPage page;
-    if (!Decode(path[level].page, &page)) {
+  // New pages go after the end of the file as it stands when the first one is needed; a page
+  // that takes the new item without a split needs no look at the size.
+  bool endKnown = false;
+  auto allocate = [&](std::uint32_t* offset) {
+    if (!endKnown) {
+      const long long size = file_.Size();
+      if (size < 0) return false;
+      fileEnd_ = (static_cast<std::uint64_t>(size) + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
+      endKnown = true;
+    }
+    *offset = AllocatePage();
+    return true;
+  };
+  RawItem carry{0, record, carryKey};
+  unsigned char source[kNtxPageSize];
+  unsigned char bytes[kNtxPageSize];
+  RawItem items[kMostItems];
+  for (std::size_t level = depth; level-- > 0;) {
+    // The page is taken apart from a copy: the cache may give its slot away while we write.
+    const unsigned char* page = Page(path[level].page, Fetch::kMayRead, &needLock);
+    if (page == nullptr) {
       End();
       return Status::kError;
     }
-    page.items.insert(page.items.begin() + path[level].slot, carry);
-    if (static_cast<int>(page.items.size()) <= maxItems_) {
-      if (!Encode(path[level].page, page)) {
+    std::memcpy(source, page, kNtxPageSize);
+    const int n = Count(source);
+    const int slot = path[level].slot;
+    std::size_t count = 0;
+    for (int i = 0; i < n; ++i) {
+      if (i == slot) items[count++] = carry;
+      const unsigned char* item = ItemAt(source, i);
+      items[count++] = {U32(item), U32(item + 4), reinterpret_cast<const char*>(item + 8)};
+    }
+    if (slot >= n) items[count++] = carry;
+    const std::uint32_t rightChild = ChildOf(source, n);
+    if (static_cast<int>(count) <= maxItems_) {
+      EncodePage(bytes, keySize_, maxItems_, items, count, rightChild);
+      if (!WritePage(path[level].page, bytes)) {
         End();
         return Status::kError;
       }
@@ -610,28 +704,37 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     }
     // Split: the lower half moves to a new page, the middle item goes up, the upper half stays,
     // so the parent's pointer to this page still covers the keys above the middle.
-    const std::size_t half = page.items.size() / 2;
-    LogicalPage left;
-    left.items.assign(page.items.begin(), page.items.begin() + static_cast<long>(half));
-    Item middle = page.items[half];
-    left.rightChild = middle.child;
-    LogicalPage right;
-    right.items.assign(page.items.begin() + static_cast<long>(half) + 1, page.items.end());
-    right.rightChild = page.rightChild;
-    const std::uint32_t leftOffset = AllocatePage();
-    if (!Encode(leftOffset, left) || !Encode(path[level].page, right)) {
+    const std::size_t half = count / 2;
+    const RawItem middle = items[half];
+    std::uint32_t leftOffset = 0;
+    if (!allocate(&leftOffset)) {
       End();
       return Status::kError;
     }
-    middle.child = leftOffset;
-    carry = middle;
+    EncodePage(bytes, keySize_, maxItems_, items, half, middle.child);
+    if (!WritePage(leftOffset, bytes)) {
+      End();
+      return Status::kError;
+    }
+    EncodePage(bytes, keySize_, maxItems_, items + half + 1, count - half - 1, rightChild);
+    if (!WritePage(path[level].page, bytes)) {
+      End();
+      return Status::kError;
+    }
+    // The middle key lies in this page's copy or is the carried key itself.
+    char middleKey[kNtxMaxKeySize];
+    std::memcpy(middleKey, middle.key, keySize);
+    std::memcpy(carryKey, middleKey, keySize);
+    carry = {leftOffset, middle.record, carryKey};
   }
   // The root split: a new root over the two halves.
-  LogicalPage newRoot;
-  newRoot.items.push_back(carry);
-  newRoot.rightChild = root_;
-  const std::uint32_t rootOffset = AllocatePage();
-  if (!Encode(rootOffset, newRoot)) {
+  std::uint32_t rootOffset = 0;
+  if (!allocate(&rootOffset)) {
+    End();
+    return Status::kError;
+  }
+  EncodePage(bytes, keySize_, maxItems_, &carry, 1, root_);
+  if (!WritePage(rootOffset, bytes)) {
     End();
     return Status::kError;
   }
@@ -829,7 +932,7 @@ struct TreeBuilder {
     const std::size_t count = hi - lo;
     if (height <= 1 || count == 0) {
       for (std::size_t p = lo; p < hi; ++p) items.push_back(ItemOf(p, 0));
-      EncodePage(page, keySize, maxItems, items, 0);
+      EncodePage(page, keySize, maxItems, items.data(), items.size(), 0);
       return writer.Append(page);
     }
     const std::uint64_t childCapacity = Capacity(height - 1);
@@ -851,7 +954,7 @@ struct TreeBuilder {
         lastChild = child;
       }
     }
-    EncodePage(page, keySize, maxItems, items, lastChild);
+    EncodePage(page, keySize, maxItems, items.data(), items.size(), lastChild);
     return writer.Append(page);
   }
 };

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -93,6 +92,28 @@ class NtxIndex {
     std::uint32_t page;
     int slot;  // the current item in the last level; the child taken in the levels above
   };
+  // The cache's slots by page offset: open addressing with linear probing, kept at most half
+  // full, so that a look-up is a multiplication and a probe or two. Offset 0, the header, is
+  // never cached and marks a free place.
+  class PageMap {
+   public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t Find(std::uint32_t offset) const;
+    void Put(std::uint32_t offset, std::size_t slot);
+    void Erase(std::uint32_t offset);
+    void Clear();
+
+   private:
+    struct Place {
+      std::uint32_t offset = 0;
+      std::uint32_t slot = 0;
+    };
+    std::size_t Home(std::uint32_t offset) const;
+    void Grow();
+    std::vector<Place> places_;
+    std::size_t used_ = 0;
+    int bits_ = 0;
+  };
   enum class Fetch { kCached, kMayRead };
 
   bool ReadHeader(bool initial);
@@ -115,6 +136,7 @@ class NtxIndex {
   bool Corrupt(const std::string& problem);
   bool Decode(std::uint32_t offset, LogicalPage* page);
   bool Encode(std::uint32_t offset, const LogicalPage& page);
+  bool WritePage(std::uint32_t offset, const unsigned char* bytes);
   std::uint32_t AllocatePage();
   bool FixUnderflow(std::vector<Level>& path, std::size_t level);
   bool FinishUpdate();
@@ -134,7 +156,7 @@ class NtxIndex {
   std::uint64_t fileSize_ = 0;
   std::uint64_t fileEnd_ = 0;  // where a new page goes during an update
 
-  std::unordered_map<std::uint32_t, std::size_t> cacheIndex_;
+  PageMap cacheIndex_;
   std::vector<CachedPage> cache_;
   std::size_t hand_ = 0;
   std::size_t lastSlot_ = static_cast<std::size_t>(-1);

@@ -365,6 +365,39 @@ TEST_F(TableEngine, KeysRemovedInBulkKeepTheTreeWalkable) {
   EXPECT_TRUE(seen_.empty());
 }
 
+TEST_F(TableEngine, AnIndexLargerThanItsPageCacheIsWalkedAndSoughtAlike) {
+  // Keys of 250 bytes leave two to a page: some 4,000 pages, twice what an index keeps cached,
+  // so that walks and seeks keep evicting and fetching pages.
+  ASSERT_TRUE(DbCreate(Path("big.dbf"), {{"K", 'C', 250, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("big.dbf")));
+  constexpr int kRecords = 8000;
+  auto keyOf = [](long r) { return "K" + std::to_string((r * 7919) % kRecords + 100000); };
+  for (long r = 1; r <= kRecords; ++r) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut("K", keyOf(r));
+  }
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("big.ntx"), "K"));
+  ASSERT_GT(folder_.Read("big.ntx").size(), 3500u * 1024);
+  for (int round = 0; round < 2; ++round) {
+    std::string previous;
+    long walked = 0;
+    for (DbGoTop(); !Eof(); DbSkip()) {
+      const std::string key = FieldGetText("K");
+      EXPECT_LT(previous, key);
+      previous = key;
+      ++walked;
+    }
+    EXPECT_EQ(walked, kRecords);
+    for (long r = 1; r <= kRecords; r += 37) {
+      ASSERT_TRUE(DbSeek(std::string_view(keyOf(r))));
+      EXPECT_EQ(RecNo(), r);
+    }
+  }
+  EXPECT_FALSE(DbSeek(std::string_view("K099999")));
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, AnIndexChangedByAnotherProgramIsReadAfresh) {
   MakeArticles("x.dbf");
   AppendArticle("A", 1);
