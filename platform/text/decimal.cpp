@@ -95,7 +95,27 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // The digits gather in 64 bits while they fit (18 significant digits), then in 128.
+  if (n - i <= 18) {
+    // The fields of the tables: at most 18 characters of digits and one point fit a machine word.
+    std::uint64_t value = 0;
+    int scale = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+      if (digit <= 9) {
+        value = value * 10 + digit;
+        scale += point ? 1 : 0;
+      } else if (text[i] == '.' && !point) {
+        point = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    const DecimalUnits units = static_cast<DecimalUnits>(value);
+    return FromUnits(negative ? -units : units, scale);
+  }
+  // Longer texts: the digits gather in 64 bits while they fit (18 significant digits), then in
+  // 128.
   std::uint64_t small = 0;
   DecimalUnits units = 0;
   bool wide = false;
