@@ -1,7 +1,5 @@
 #include "platform/dates/date.h"
 
-#include <cstdio>
-
 namespace platform {
 namespace {
 
@@ -43,10 +41,18 @@ void YmdOf(long serial, int& y, int& m, int& d) {
   y = static_cast<int>(yy + (m <= 2 ? 1 : 0));
 }
 
+// Writes v (0 to 9999) as `digits` digits with leading zeros, keeping the last ones.
+void PutDigits(char* out, int v, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
+
 std::string TwoDigits(int v) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", v % 100);
-  return buffer;
+  char text[2];
+  PutDigits(text, v % 100, 2);
+  return std::string(text, sizeof text);
 }
 
 }  // namespace
@@ -106,7 +112,11 @@ std::string Date::ToText() const {
   if (IsEmpty()) return "  .  .  ";
   int y, m, d;
   YmdOf(serial_, y, m, d);
-  return TwoDigits(d) + "." + TwoDigits(m) + "." + TwoDigits(y);
+  char text[8] = {0, 0, '.', 0, 0, '.', 0, 0};
+  PutDigits(text, d, 2);
+  PutDigits(text + 3, m, 2);
+  PutDigits(text + 6, y % 100, 2);
+  return std::string(text, sizeof text);
 }
 
 std::optional<Date> Date::FromText(std::string_view text) {
@@ -127,9 +137,11 @@ std::string Date::ToStoredText() const {
   if (IsEmpty()) return std::string(8, ' ');
   int y, m, d;
   YmdOf(serial_, y, m, d);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", y, m, d);
-  return buffer;
+  char text[8];
+  PutDigits(text, y, 4);
+  PutDigits(text + 4, m, 2);
+  PutDigits(text + 6, d, 2);
+  return std::string(text, sizeof text);
 }
 
 Date Date::FromStoredText(std::string_view text) {
