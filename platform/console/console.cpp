@@ -88,11 +88,13 @@ void Console::Write(int row, int column, std::string_view text, std::string_view
 
 void Console::WriteAttribute(int row, int column, std::string_view text, std::uint8_t attribute) {
   if (row >= 0 && row < kScreenRows) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      int c = column + static_cast<int>(i);
-      if (c < 0) continue;
-      if (c >= kScreenColumns) break;
-      cells_[row][c] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+    // The part of the text that falls on the screen; the pass writes its progress line for
+    // every document header.
+    const long size = static_cast<long>(text.size());
+    const long first = std::max(0L, -static_cast<long>(column));
+    const long last = std::min(size, static_cast<long>(kScreenColumns) - column);
+    for (long i = first; i < last; ++i) {
+      cells_[row][column + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
     }
   }
   SetCursor(row, column + static_cast<int>(text.size()));
