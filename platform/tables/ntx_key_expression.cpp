@@ -264,6 +264,18 @@ bool KeyExpression::Parse(std::string_view text, const std::vector<DbfField>& fi
 }
 
 void KeyExpression::EvaluateInto(std::string_view record, std::string* key) const {
+  if (root_ && root_->kind == Node::Kind::kField && type_ == IndexKeyType::kNumeric) {
+    // A numeric field alone: its value in the numeric key form.
+    const DbfField& f = fields_[static_cast<std::size_t>(root_->field)];
+    std::string_view raw;
+    if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
+      raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+    }
+    *key = NumericKeyBytes(Decimal::Parse(raw).value_or(Decimal()), size_, decimals_);
+    if (key->empty()) *key = NumericKeyBytes(Decimal(), size_, decimals_);
+    key->resize(static_cast<std::size_t>(size_), ' ');
+    return;
+  }
   if (!root_ || plainField_ < 0) {
     *key = Evaluate(record);
     return;

@@ -1,7 +1,6 @@
 #include "platform/tables/table_engine.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "platform/errors/runtime_error.h"
@@ -54,6 +53,7 @@ struct Area {
   // The record as it was before the first change since the last flush: the old keys come from it.
   std::string original;
   std::string oldKey;
+  std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
   bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
   void AddLock(long r) {
@@ -62,21 +62,24 @@ struct Area {
 };
 
 struct Engine {
-  std::map<int, std::unique_ptr<Area>> areas;
+  std::vector<std::unique_ptr<Area>> areas;  // area n at n - 1; null when not open
   int selected = 0;
   Area* current = nullptr;  // the area open under `selected`, null when none is
   TableEngineCounts counts;
+  Area* At(int number) const {
+    return number >= 1 && number <= static_cast<int>(areas.size()) ? areas[static_cast<std::size_t>(number - 1)].get()
+                                                                    : nullptr;
+  }
   void Select(int number) {
     selected = number;
-    auto it = areas.find(number);
-    current = it == areas.end() ? nullptr : it->second.get();
+    current = At(number);
   }
 };
 
-Engine& TheEngine() {
-  static Engine engine;
-  return engine;
-}
+// Constant-initialised, so that it is there before any other static object might use it.
+constinit Engine g_engine;
+
+Engine& TheEngine() { return g_engine; }
 
 Area* Selected() { return TheEngine().current; }
 
@@ -263,7 +266,7 @@ bool SyncCursor(Area& a, AreaIndex& index) {
   return a.cursorSynced;
 }
 
-bool SeekKey(Area& a, const std::string& key, bool prefix) {
+bool SeekKey(Area& a, std::string_view key, bool prefix) {
   Flush(a);
   for (;;) {
     if (a.order != 0) break;
@@ -415,16 +418,28 @@ bool DbUseArea(std::string_view file) {
     if (!Raise("DBFNTX", kOpenErrorCode, "Open error", name, why, area->table.OsError(), true, true)) return false;
   }
   int number = 1;
-  while (e.areas.count(number) != 0) ++number;
+  while (e.At(number) != nullptr) ++number;
   area->number = number;
   area->alias = alias;
   area->file = name;
   Area& a = *area;
-  e.areas[number] = std::move(area);
+  if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
+  e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
   e.Select(number);
   Load(a, 1);
   return true;
 }
+
+namespace {
+// The number of the area whose alias is exactly `upper`, 0 when none is.
+int AreaNamed(std::string_view upper) {
+  const std::vector<std::unique_ptr<Area>>& areas = TheEngine().areas;
+  for (std::size_t at = 0; at < areas.size(); ++at) {
+    if (areas[at] && areas[at]->alias == upper) return static_cast<int>(at) + 1;
+  }
+  return 0;
+}
+}  // namespace
 
 int DbAreaNumber(std::string_view alias) {
   // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
@@ -435,17 +450,16 @@ int DbAreaNumber(std::string_view alias) {
   }
   while (to > from && alias[to - 1] == ' ') --to;
   const std::string_view wanted = alias.substr(from, to - from);
-  for (const auto& [number, area] : TheEngine().areas) {
-    const std::string& stored = area->alias;
-    if (stored.size() != wanted.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < wanted.size() && same; ++i) {
-      const char c = wanted[i];
-      same = stored[i] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
-    if (same) return number;
+  char folded[64];
+  if (wanted.size() > sizeof folded) {
+    const std::string upper = Upper(wanted);
+    return AreaNamed(upper);
   }
-  return 0;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const char c = wanted[i];
+    folded[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return AreaNamed(std::string_view(folded, wanted.size()));
 }
 
 bool DbSelectArea(std::string_view alias) {
@@ -474,13 +488,14 @@ void DbCloseArea() {
   Flush(*a);
   ReleaseLocks(*a);
   Engine& e = TheEngine();
-  e.areas.erase(a->number);
+  e.areas[static_cast<std::size_t>(a->number - 1)].reset();
   e.current = nullptr;
 }
 
 void DbCloseAll() {
   Engine& e = TheEngine();
-  for (auto& [number, area] : e.areas) {
+  for (auto& area : e.areas) {
+    if (!area) continue;
     SelectedFor scope(*area);
     Flush(*area);
     ReleaseLocks(*area);
@@ -617,7 +632,7 @@ bool DbSeek(std::string_view text) {
   ++TheEngine().counts.seeks;
   if (text.empty()) {
     Flush(*a);
-    if (a->order == 0) return SeekKey(*a, std::string(), true);
+    if (a->order == 0) return SeekKey(*a, std::string_view(), true);
     // Found unless the table is empty: a seek never reports found at end of file.
     GoTop(*a);
     a->found = !a->eof;
@@ -627,14 +642,16 @@ bool DbSeek(std::string_view text) {
     const std::size_t size = static_cast<std::size_t>(a->indexes[static_cast<std::size_t>(a->order - 1)].ntx->KeySize());
     if (text.size() > size) text = text.substr(0, size);
   }
-  return SeekKey(*a, std::string(text), true);
+  // A copy, kept with the area: the text may be a view of a record that the seek moves.
+  a->seekKey.assign(text.data(), text.size());
+  return SeekKey(*a, a->seekKey, true);
 }
 
 bool DbSeek(const Decimal& number) {
   Area* a = Selected();
   if (a == nullptr) return false;
   ++TheEngine().counts.seeks;
-  if (a->order == 0) return SeekKey(*a, std::string(), false);
+  if (a->order == 0) return SeekKey(*a, std::string_view(), false);
   const NtxIndex& ntx = *a->indexes[static_cast<std::size_t>(a->order - 1)].ntx;
   const std::string key = NumericKeyBytes(number, ntx.KeySize(), ntx.KeyDecimals());
   if (key.empty()) {
