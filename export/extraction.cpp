@@ -32,6 +32,12 @@ class Column {
   std::string Text() const {
     return pos_ > 0 ? platform::FieldGetText(pos_) : platform::FieldGetText(name_);
   }
+  // The stored bytes without a copy, valid until the next table operation.
+  std::string_view View() const {
+    if (pos_ > 0) return platform::FieldView(pos_);
+    platform::FieldGetText(name_);
+    return {};
+  }
   Decimal Number() const {
     return pos_ > 0 ? platform::FieldGetNumber(pos_) : platform::FieldGetNumber(name_);
   }
@@ -65,18 +71,52 @@ class DistinctList {
 
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
 // its blanks turned to "0", and "-00". A number too wide gives seven "*", which no key matches.
-std::string DocumentKey(const Decimal& number) {
-  std::string key = number.ToFixed(7, 0);
-  for (char& c : key) {
+void DocumentKey(const Decimal& number, std::string* key) {
+  *key = number.ToFixed(7, 0);
+  for (char& c : *key) {
     if (c == ' ') c = '0';
   }
-  return key + "-00";
+  key->append("-00");
+}
+
+// The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
+void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
+
+void LowerInPlace(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+void UpperInPlace(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
 }
 
 // The fields of the work table, in their order.
 enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
 
-std::string Counter(long n) { return Decimal(n).ToFixed(8, 0); }
+// A count right-aligned in 8 characters, as Decimal::ToFixed(8, 0) writes it: eight "*" when it
+// does not fit.
+void AppendCounter(std::string* line, long n) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    *--at = static_cast<char>('0' + static_cast<int>(u % 10));
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) *--at = '-';
+  const std::size_t length = static_cast<std::size_t>(end - at);
+  if (length > 8) {
+    line->append(8, '*');
+    return;
+  }
+  line->append(8 - length, ' ');
+  line->append(at, length);
+}
 
 class Pass {
  public:
@@ -111,9 +151,13 @@ class Pass {
     while (Select("AS1000") && !platform::Eof()) {
       Header();
       if (!Select("AS1000")) break;
-      console.Write(run_.NYB - 2, run_.NXV + 1,
-                    "AUFTRAG" + Counter(run_.NZAHL) + " " + Counter(platform::RecNo()) + " VON" +
-                        Counter(platform::RecCount()));
+      progress_.assign("AUFTRAG");
+      AppendCounter(&progress_, run_.NZAHL);
+      progress_.push_back(' ');
+      AppendCounter(&progress_, platform::RecNo());
+      progress_.append(" VON");
+      AppendCounter(&progress_, platform::RecCount());
+      console.Write(run_.NYB - 2, run_.NXV + 1, progress_);
       if (++walked % kHeadersPerPresent == 0) {
         console.EndBatch();
         console.BeginBatch();
@@ -142,19 +186,24 @@ class Pass {
 
   void Header() {
     const platform::Date date = as13_.DateValue();
-    const std::string type = platform::Upper(as10_.Text());
+    // The type upper-cased is exactly "R" or "G": one character, either case.
+    const std::string_view type = as10_.View();
+    const char kind = type.size() == 1 ? type[0] : '\0';
+    const bool invoice = kind == 'R' || kind == 'r';
+    const bool credit = kind == 'G' || kind == 'g';
     // The empty date is earlier than every date, so an empty DVON sets no lower bound.
-    if (date < run_.DVON || date > run_.DBIS || (type != "R" && type != "G")) return;
+    if (date < run_.DVON || date > run_.DBIS || !(invoice || credit)) return;
     ++run_.NZAHL;
-    header_.credit = type == "G";
+    header_.credit = credit;
     header_.date = date;
-    header_.byNumber = platform::StartsWith(as35_.Text(), "R");
-    const std::string csuch = DocumentKey(as04_.Number());
+    header_.byNumber = platform::StartsWith(as35_.View(), "R");
+    DocumentKey(as04_.Number(), &csuch_);
+    const std::string& csuch = csuch_;
 
     // A select that does not come back with its table leaves the rest of the header alone
     // rather than moving another table's cursor.
     if (!Select("AP1000") || !platform::DbSeek(csuch)) return;
-    while (!platform::Eof() && platform::StartsWith(csuch, ap04_.Text())) {
+    while (!platform::Eof() && platform::StartsWith(csuch, ap04_.View())) {
       Position();
       if (!Select("AP1000")) return;
       platform::DbSkip();
@@ -164,9 +213,9 @@ class Pass {
   // One position of the current header; AP1000 is selected on entry.
   void Position() {
     run_.NIDNR = ap07_.Number();
-    const std::string number = ap08_.Text();
-    if (header_.byNumber && run_.NIDNR.IsZero() && platform::StartsWith(ap06_.Text(), "#T")) {
-      run_.NIDNR = ArticleByNumber(number);
+    Assign(&number_, ap08_.View());
+    if (header_.byNumber && run_.NIDNR.IsZero() && platform::StartsWith(ap06_.View(), "#T")) {
+      run_.NIDNR = ArticleByNumber(number_);
       if (!Select("AP1000")) return;
     }
     const Decimal amount = ap18_.Number();
@@ -175,18 +224,21 @@ class Pass {
     const int sign = header_.credit ? -1 : 1;
     const Decimal factorField = ap12_.Number();
     Counted p;
-    p.number = number;
-    p.group = ap21_.Text();
-    p.text1 = ap09_.Text();
-    p.text2 = ap10_.Text();
+    Assign(&group_, ap21_.View());
+    Assign(&text1_, ap09_.View());
+    Assign(&text2_, ap10_.View());
     p.factor = factorField > Decimal(0) ? factorField : Decimal(1);
     p.quantity = ap13_.Number() * Decimal(sign);
     p.price = amount * Decimal(sign);
-    groups_.Add(platform::Upper(p.group));
+    Assign(&key_, group_);
+    UpperInPlace(&key_);
+    groups_.Add(key_);
 
     // The work table's key is the lower-cased number; its index follows every append.
     if (!Select(kWorkAlias)) return;
-    if (platform::DbSeek(platform::Lower(number))) {
+    Assign(&key_, number_);
+    LowerInPlace(&key_);
+    if (platform::DbSeek(key_)) {
       AddToRow(p);
     } else {
       NewRow(p);
@@ -203,9 +255,9 @@ class Pass {
     return id;
   }
 
-  // A counting position, its fields read while AP1000 was selected.
+  // The numbers of a counting position, read while AP1000 was selected; its texts wait in
+  // number_, group_, text1_ and text2_.
   struct Counted {
-    std::string number, group, text1, text2;
     Decimal quantity;  // signed, not yet divided by the factor
     Decimal factor;    // at least 1
     Decimal price;     // signed
@@ -230,8 +282,8 @@ class Pass {
     platform::DbAppend();
     platform::FieldPut(kJahr, platform::PadLeft(std::to_string(header_.date.Year()), 4));
     platform::FieldPut(kMonat, header_.date.ToText().substr(3, 2));
-    platform::FieldPut(kWg, p.group.substr(0, 3));
-    platform::FieldPut(kNummer, p.number);
+    platform::FieldPut(kWg, std::string_view(group_).substr(0, 3));
+    platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
       const std::string kreditor = ll08_.Text();
       suppliers_.Add(ll07_.Identity());
@@ -240,8 +292,8 @@ class Pass {
     } else if (!Select(kWorkAlias)) {
       return;
     }
-    platform::FieldPut(kText1, p.text1);
-    platform::FieldPut(kText2, p.text2);
+    platform::FieldPut(kText1, text1_);
+    platform::FieldPut(kText2, text2_);
     platform::FieldPut(kMenge, p.quantity.Divide(p.factor, 0));
     if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
@@ -263,6 +315,7 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
+  std::string csuch_, number_, group_, text1_, text2_, key_, progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},
       ap12_{"AP12"}, ap13_{"AP13"}, ap18_{"AP18"}, ap21_{"AP21"};
