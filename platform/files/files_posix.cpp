@@ -2,6 +2,15 @@
 // are open-file-description locks (F_OFD_SETLK), which conflict with every other program's
 // fcntl locks on the same bytes but, unlike classic fcntl locks, belong to the open file and not
 // to the process, so closing one table never drops the locks of another handle.
+//
+// An existing file that is opened again is opened under the name found for it before (the pass
+// opens two indexes for every "#T" position; resolving each name anew reads its folders). The
+// open itself checks the remembered name: when another program has deleted or renamed the file
+// or a folder on its way, the open finds nothing there and the name is resolved afresh. Creating,
+// deleting or renaming through this layer, and changing the current or default folder, forget
+// every remembered name. A name resolved case-blindly stays with the file found, even when
+// another program later adds a file whose name differs from it only in case, which a case-blind
+// file system cannot hold.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,11 +64,49 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// Native names of existing files that were opened, by their system name and base.
+class ResolvedNames {
+ public:
+  const std::string* Find(std::string_view system, PathBase base) const {
+    for (const Entry& e : entries_) {
+      if (e.base == base && e.system == system) return &e.native;
+    }
+    return nullptr;
+  }
+  void Remember(std::string_view system, PathBase base, const std::string& native) {
+    Forget(system, base);
+    // A handful of tables and indexes are opened again and again; a run needs no more.
+    if (entries_.size() >= kMostNames) entries_.clear();
+    entries_.push_back({std::string(system), base, native});
+  }
+  void Forget(std::string_view system, PathBase base) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->base == base && it->system == system) {
+        entries_.erase(it);
+        return;
+      }
+    }
+  }
+  void Clear() { entries_.clear(); }
+
+ private:
+  static constexpr std::size_t kMostNames = 64;
+  struct Entry {
+    std::string system;
+    PathBase base;
+    std::string native;
+  };
+  std::vector<Entry> entries_;
+};
+
+ResolvedNames g_resolved;
+
 }  // namespace
 
 const FileSystemCalls& FileCalls() { return g_calls; }
 
 void SetDefaultFolder(std::string_view systemFolder) {
+  g_resolved.Clear();
   g_defaultFolder = systemFolder.empty() ? std::string() : NativePath(systemFolder);
 }
 
@@ -132,16 +179,19 @@ bool FolderExists(std::string_view systemPath) {
 }
 
 bool DeleteFile(std::string_view systemPath, PathBase base) {
+  g_resolved.Clear();
   ++g_calls.lookups;
   return ::unlink(NativePath(systemPath, base).c_str()) == 0;
 }
 
 bool ReplaceFile(std::string_view fromSystemPath, std::string_view toSystemPath) {
+  g_resolved.Clear();
   ++g_calls.lookups;
   return ::rename(NativePath(fromSystemPath).c_str(), NativePath(toSystemPath).c_str()) == 0;
 }
 
 bool MakeFolder(std::string_view systemPath) {
+  g_resolved.Clear();
   const std::string native = NativePath(systemPath);
   ++g_calls.lookups;
   if (::mkdir(native.c_str(), 0777) == 0) return true;
@@ -151,6 +201,7 @@ bool MakeFolder(std::string_view systemPath) {
 }
 
 bool ChangeFolder(std::string_view systemPath) {
+  g_resolved.Clear();
   ++g_calls.lookups;
   return ::chdir(NativePath(systemPath).c_str()) == 0;
 }
@@ -215,12 +266,31 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
   const mode_t rights = permissions ? static_cast<mode_t>(*permissions) : 0666;
-  const std::string native = NativePath(systemPath, base);
-  ++g_calls.opens;
-  handle_ = ::open(native.c_str(), flags, rights);
+  const bool existing = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
+  if (!existing) g_resolved.Clear();
+  std::string native;
+  if (const std::string* known = existing ? g_resolved.Find(systemPath, base) : nullptr) {
+    native = *known;
+    ++g_calls.opens;
+    handle_ = ::open(native.c_str(), flags, rights);
+    const int error = errno;
+    if (handle_ < 0) {
+      // Nothing there any more under that name: it is looked for again below.
+      g_resolved.Forget(systemPath, base);
+      if (error != ENOENT && error != ENOTDIR) {
+        lastError_ = error;
+        return false;
+      }
+    }
+  }
   if (handle_ < 0) {
-    lastError_ = errno;
-    return false;
+    native = NativePath(systemPath, base);
+    ++g_calls.opens;
+    handle_ = ::open(native.c_str(), flags, rights);
+    if (handle_ < 0) {
+      lastError_ = errno;
+      return false;
+    }
   }
   struct stat st;
   ++g_calls.sizes;
@@ -231,6 +301,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
     lastError_ = EISDIR;
     return false;
   }
+  if (existing) g_resolved.Remember(systemPath, base, native);
   // The umask must not narrow or widen rights that the caller asked for explicitly.
   if (permissions && (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew)) {
     ++g_calls.lookups;

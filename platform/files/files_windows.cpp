@@ -1,5 +1,8 @@
 // Windows files: system paths are native paths and the file system is case-blind itself, so a
 // name needs no search; only names of files and folders that do not exist yet are lower-cased.
+// An existing file that is opened needs not even that: its name goes to the system as it is
+// (the pass opens two indexes for every "#T" position), and a name with a part that does not
+// exist fails there as it would have lower-cased.
 // The system's texts are code page 850, so the file functions of the process are switched to
 // the OEM code page (850 on the installations the system serves, and 437, which places the
 // umlauts alike, elsewhere): names from GetModuleFileNameA, GetCurrentDirectoryA and the like
@@ -109,7 +112,11 @@ void SetDefaultFolder(std::string_view systemFolder) {
   g_defaultFolder = systemFolder.empty() ? std::string() : NativePath(systemFolder);
 }
 
-std::string NativePath(std::string_view systemPath, PathBase base) {
+namespace {
+
+// The native path; `lowerMissing`: components that do not exist are lower-cased, which takes a
+// look at each component in turn.
+std::string ToNative(std::string_view systemPath, PathBase base, bool lowerMissing) {
   std::string_view rest = systemPath;
   std::string path;  // the prefix: drive, root, or the default folder
   if (rest.size() >= 2 && rest[1] == ':' &&
@@ -154,11 +161,17 @@ std::string NativePath(std::string_view systemPath, PathBase base) {
       path += p;
       continue;
     }
-    if (!missing && !Exists(path + p)) missing = true;
+    if (lowerMissing && !missing && !Exists(path + p)) missing = true;
     path += missing ? Lower(p) : p;
   }
   if (path.empty()) path = '.';
   return path;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view systemPath, PathBase base) {
+  return ToNative(systemPath, base, true);
 }
 
 std::string SystemPath(std::string_view nativePath) {
@@ -287,7 +300,8 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
   const DWORD attributes =
       permissions ? (static_cast<DWORD>(*permissions) & kKeptAttributes) | FILE_ATTRIBUTE_NORMAL
                   : FILE_ATTRIBUTE_NORMAL;
-  const std::string native = NativePath(systemPath, base);
+  const bool existing = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
+  const std::string native = ToNative(systemPath, base, !existing);
   ++g_calls.opens;
   HANDLE h = ::CreateFileA(native.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            disposition, attributes, nullptr);

@@ -63,6 +63,24 @@ TEST(WindowsFiles, NamesWithUmlautsAreCodePage850) {
   ASSERT_TRUE(ChangeFolder(start));
 }
 
+TEST(WindowsFiles, AnExistingFileIsOpenedWithoutALookAtEachPartOfItsName) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder.System() + "\\INDEX"));
+  folder.Write("index\\la1001.ntx", "index");
+  const long long lookups = FileCalls().lookups;
+  File file;
+  ASSERT_TRUE(file.Open(folder.System() + "\\Index\\LA1001.NTX", OpenMode::kReadWrite));
+  EXPECT_EQ(FileCalls().lookups, lookups);
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "index");
+  // A part that is not there fails as before.
+  EXPECT_FALSE(file.Open(folder.System() + "\\DATEN\\LA1001.NTX", OpenMode::kRead));
+  EXPECT_EQ(file.LastError(), static_cast<int>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(file.Open(folder.System() + "\\INDEX\\LA1004.NTX", OpenMode::kRead));
+  EXPECT_EQ(file.LastError(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(WindowsFiles, DefaultFolderServesNamesWithoutAFolder) {
   TempFolder folder;
   folder.Write("as1000.dbf", "x");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "platform/files/files.h"
 #include "tests/support/temp_folder.h"
@@ -44,6 +47,47 @@ TEST(CaseBlindFiles, CreatedNamesAreLowerCaseInExistingFoldersOfAnyCase) {
   EXPECT_TRUE(folder.Exists("Prog/zel_um.txt"));
   EXPECT_TRUE(platform::DeleteFile(folder.System() + "\\prog\\Zel_Um.Txt"));
   EXPECT_FALSE(folder.Exists("Prog/zel_um.txt"));
+}
+
+TEST(CaseBlindFiles, AFileOpenedAgainIsFoundAgainWhateverAnotherProgramDidMeanwhile) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("index"));
+  folder.Write("index/la1001.ntx", "first");
+  const std::string name = folder.System() + "\\INDEX\\LA1001.NTX";
+  auto read = [&name] {
+    platform::File file;
+    if (!file.Open(name, platform::OpenMode::kReadWrite)) return "error " + std::to_string(file.LastError());
+    char buffer[16];
+    const long long n = file.Read(buffer, sizeof buffer);
+    return std::string(buffer, static_cast<std::size_t>(std::max(n, 0LL)));
+  };
+  EXPECT_EQ(read(), "first");
+  // Opened again under the name found the first time: no folder is read for it.
+  const long long listings = platform::FileCalls().listings;
+  EXPECT_EQ(read(), "first");
+  EXPECT_EQ(platform::FileCalls().listings, listings);
+  // Another program renames the file and its folder into other cases, replaces the file, and
+  // deletes it; each open sees the files as they are.
+  std::filesystem::rename(folder.File("index/la1001.ntx"), folder.File("index/La1001.Ntx"));
+  EXPECT_EQ(read(), "first");
+  std::filesystem::rename(folder.File("index"), folder.File("INDEX"));
+  EXPECT_EQ(read(), "first");
+  folder.Write("INDEX/replacement", "second");
+  std::filesystem::rename(folder.File("INDEX/replacement"), folder.File("INDEX/La1001.Ntx"));
+  EXPECT_EQ(read(), "second");
+  std::filesystem::remove(folder.File("INDEX/La1001.Ntx"));
+  EXPECT_EQ(read(), "error " + std::to_string(ENOENT));
+  // The program's own new file of that name is found.
+  platform::File created;
+  ASSERT_TRUE(created.Open(name, platform::OpenMode::kCreate));
+  ASSERT_TRUE(created.Write("third"));
+  created.Close();
+  EXPECT_TRUE(folder.Exists("INDEX/la1001.ntx"));
+  EXPECT_EQ(read(), "third");
+  // Another program puts a folder where the file was: the open fails as it would have anyway.
+  std::filesystem::remove(folder.File("INDEX/la1001.ntx"));
+  std::filesystem::create_directory(folder.File("INDEX/LA1001.NTX"));
+  EXPECT_EQ(read(), "error " + std::to_string(EISDIR));
 }
 
 TEST(CaseBlindFiles, NamesWithoutAFolderUseTheDefaultFolderWhenAsked) {
