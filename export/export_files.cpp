@@ -22,21 +22,34 @@ std::string UnitPriceColumn(const Decimal& gpreis, const Decimal& menge) {
   return NumberColumn(gpreis.Divide(menge, 2), 2);
 }
 
+namespace {
+// A text column: the text cut to the width or padded with blanks on the right.
+void AppendColumn(std::string* out, std::string_view text, std::size_t width) {
+  const std::size_t n = std::min(text.size(), width);
+  out->append(text.data(), n);
+  out->append(width - n, ' ');
+}
+}  // namespace
+
+void AppendZelUmLine(const WorkRow& row, std::string* out) {
+  AppendColumn(out, row.JAHR, 4);
+  AppendColumn(out, row.MONAT, 2);
+  AppendColumn(out, row.WG, 3);
+  AppendColumn(out, row.NUMMER, 20);
+  AppendColumn(out, row.KREDITOR, 20);
+  AppendColumn(out, row.TEXT1, 30);
+  AppendColumn(out, row.TEXT2, 30);
+  out->append(NumberColumn(row.MENGE, 0));
+  out->append(NumberColumn(row.BESTAND, 0));
+  out->append(NumberColumn(row.GPREIS, 2));
+  out->append(UnitPriceColumn(row.GPREIS, row.MENGE));
+  out->append(kLineEnd);
+}
+
 std::string ZelUmLine(const WorkRow& row) {
   std::string line;
   line.reserve(151);
-  line += platform::PadRight(row.JAHR, 4);
-  line += platform::PadRight(row.MONAT, 2);
-  line += platform::PadRight(row.WG, 3);
-  line += platform::PadRight(row.NUMMER, 20);
-  line += platform::PadRight(row.KREDITOR, 20);
-  line += platform::PadRight(row.TEXT1, 30);
-  line += platform::PadRight(row.TEXT2, 30);
-  line += NumberColumn(row.MENGE, 0);
-  line += NumberColumn(row.BESTAND, 0);
-  line += NumberColumn(row.GPREIS, 2);
-  line += UnitPriceColumn(row.GPREIS, row.MENGE);
-  line += kLineEnd;
+  AppendZelUmLine(row, &line);
   return line;
 }
 

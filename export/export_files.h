@@ -28,6 +28,8 @@ std::string UnitPriceColumn(const platform::Decimal& gpreis, const platform::Dec
 
 // One line of ZEL_UM.TXT: 149 characters and CR LF.
 std::string ZelUmLine(const WorkRow& row);
+// The same line appended to *out.
+void AppendZelUmLine(const WorkRow& row, std::string* out);
 
 // The five lines of ZEL_INFO.TXT, the last without a line end.
 std::string ZelInfoText(std::string_view firma, const platform::Date& von,

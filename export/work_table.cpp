@@ -34,21 +34,19 @@ void CreateWorkTable(const std::string& folder) {
   CreateWorkIndex();
 }
 
-WorkRow ReadWorkRow() {
+void ReadWorkRow(WorkRow* row) {
   using platform::FieldGetNumber;
-  using platform::FieldGetText;
-  WorkRow row;
-  row.JAHR = FieldGetText(1);
-  row.MONAT = FieldGetText(2);
-  row.WG = FieldGetText(3);
-  row.NUMMER = FieldGetText(4);
-  row.KREDITOR = FieldGetText(5);
-  row.TEXT1 = FieldGetText(6);
-  row.TEXT2 = FieldGetText(7);
-  row.MENGE = FieldGetNumber(8);
-  row.BESTAND = FieldGetNumber(9);
-  row.GPREIS = FieldGetNumber(10);
-  return row;
+  using platform::FieldView;
+  row->JAHR = FieldView(1);
+  row->MONAT = FieldView(2);
+  row->WG = FieldView(3);
+  row->NUMMER = FieldView(4);
+  row->KREDITOR = FieldView(5);
+  row->TEXT1 = FieldView(6);
+  row->TEXT2 = FieldView(7);
+  row->MENGE = FieldGetNumber(8);
+  row->BESTAND = FieldGetNumber(9);
+  row->GPREIS = FieldGetNumber(10);
 }
 
 }  // namespace zel

@@ -27,7 +27,7 @@ std::string WorkIndexFile(const std::string& folder);
 // afterwards when the open succeeded.
 void CreateWorkTable(const std::string& folder);
 
-// The current record of the selected work table.
-WorkRow ReadWorkRow();
+// The current record of the selected work table, into *row (whose texts keep their storage).
+void ReadWorkRow(WorkRow* row);
 
 }  // namespace zel

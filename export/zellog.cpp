@@ -29,8 +29,10 @@ bool WriteSalesFile(const std::string& path) {
   platform::DbGoTop();
   // Lines are gathered into blocks; a failed write leaves a short file and ends the walk.
   std::string block;
+  WorkRow row;
   while (!platform::Eof()) {
-    block += ZelUmLine(ReadWorkRow());
+    ReadWorkRow(&row);
+    AppendZelUmLine(row, &block);
     if (block.size() >= 64 * 1024) {
       if (!file.Write(block)) return false;
       block.clear();
