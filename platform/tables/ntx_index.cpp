@@ -2,6 +2,7 @@
 #include "platform/text/little_endian.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -25,6 +26,25 @@ constexpr int kBeginsBeforeView = 8;
 
 
 int TableBytes(int maxItems) { return 2 + 2 * (maxItems + 1); }
+
+// Keys compare as unsigned bytes, as memcmp does; a seek compares a dozen keys, so they are
+// taken eight bytes at a time, most significant byte first.
+std::uint64_t BigEndian64(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+int CompareKeys(const unsigned char* a, const unsigned char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    const std::uint64_t x = BigEndian64(a), y = BigEndian64(b);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+  }
+  return 0;
+}
 
 // Lays out one page: items in slot order right after the offset table, slot n carrying the
 // rightmost child, the remaining slots listed as free.
@@ -477,7 +497,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     int lo = 0, hi = n;
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      const int c = std::memcmp(ItemAt(page, mid) + 8, key.data(), len);
+      const int c = CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(key.data()), len);
       if (upperBound ? c <= 0 : c < 0) {
         lo = mid + 1;
       } else {
@@ -648,7 +668,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     int lo = 0, hi = n;
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (std::memcmp(ItemAt(page, mid) + 8, carryKey, keySize) <= 0) {
+      if (CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(carryKey), keySize) <= 0) {
         lo = mid + 1;
       } else {
         hi = mid;

@@ -176,8 +176,9 @@ long long Decimal::ToInteger() const {
 
 std::string Decimal::ToFixed(int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
-  Decimal r = Round(decimals);
-  DecimalUnits units = r.units_ * Pow10(decimals - r.scale_);
+  // The value in units of 10^-decimals, rounded where it has more places.
+  const DecimalUnits units = decimals >= scale_ ? units_ * Pow10(decimals - scale_)
+                                                : DivideRounded(units_, Pow10(scale_ - decimals));
   // A value that rounds to zero shows no sign.
   const bool negative = units < 0;
   // Built from the right: the digits (at least one before the point), the point, the sign.
