@@ -1,6 +1,7 @@
 // The pass of one export: the document headers of the merchandise-management system in record
 // order, their positions condensed per article into the work table zel_um.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <unordered_set>
@@ -97,26 +98,49 @@ void UpperInPlace(std::string* text) {
 // The fields of the work table, in their order.
 enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
 
-// A count right-aligned in 8 characters, as Decimal::ToFixed(8, 0) writes it: eight "*" when it
-// does not fit.
-void AppendCounter(std::string* line, long n) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* at = end;
-  unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  do {
-    *--at = static_cast<char>('0' + static_cast<int>(u % 10));
-    u /= 10;
-  } while (u != 0);
-  if (n < 0) *--at = '-';
-  const std::size_t length = static_cast<std::size_t>(end - at);
-  if (length > 8) {
-    line->append(8, '*');
-    return;
+// The progress line: "AUFTRAG", the matching documents, a blank, the header's record number,
+// " VON" and the record count, each count right-aligned in 8 characters as Decimal::ToFixed(8, 0)
+// writes it (eight "*" when it does not fit). It is kept from header to header, and a count is
+// written anew only when it changed.
+class ProgressLine {
+ public:
+  ProgressLine() { std::memcpy(text_, "AUFTRAG" "        " " " "        " " VON" "        ", sizeof text_); }
+  std::string_view Text(long matched, long record, long count) {
+    Put(0, matched);
+    Put(1, record);
+    Put(2, count);
+    return std::string_view(text_, sizeof text_);
   }
-  line->append(8 - length, ' ');
-  line->append(at, length);
-}
+
+ private:
+  static constexpr std::size_t kWidth = 8;
+  static constexpr std::size_t kAt[3] = {7, 16, 28};
+  void Put(int which, long n) {
+    if (written_[which] && last_[which] == n) return;
+    written_[which] = true;
+    last_[which] = n;
+    char* const out = text_ + kAt[which];
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+      *--at = static_cast<char>('0' + static_cast<int>(u % 10));
+      u /= 10;
+    } while (u != 0);
+    if (n < 0) *--at = '-';
+    const std::size_t length = static_cast<std::size_t>(end - at);
+    if (length > kWidth) {
+      std::memset(out, '*', kWidth);
+      return;
+    }
+    std::memset(out, ' ', kWidth - length);
+    std::memcpy(out + kWidth - length, at, length);
+  }
+  char text_[36];
+  long last_[3] = {0, 0, 0};
+  bool written_[3] = {false, false, false};
+};
 
 class Pass {
  public:
@@ -151,13 +175,8 @@ class Pass {
     while (Select("AS1000") && !platform::Eof()) {
       Header();
       if (!Select("AS1000")) break;
-      progress_.assign("AUFTRAG");
-      AppendCounter(&progress_, run_.NZAHL);
-      progress_.push_back(' ');
-      AppendCounter(&progress_, platform::RecNo());
-      progress_.append(" VON");
-      AppendCounter(&progress_, platform::RecCount());
-      console.Write(run_.NYB - 2, run_.NXV + 1, progress_);
+      console.Write(run_.NYB - 2, run_.NXV + 1,
+                    progress_.Text(run_.NZAHL, platform::RecNo(), platform::RecCount()));
       if (++walked % kHeadersPerPresent == 0) {
         console.EndBatch();
         console.BeginBatch();
@@ -315,7 +334,8 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
-  std::string csuch_, number_, group_, text1_, text2_, key_, progress_;
+  std::string csuch_, number_, group_, text1_, text2_, key_;
+  ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},
       ap12_{"AP12"}, ap13_{"AP13"}, ap18_{"AP18"}, ap21_{"AP21"};

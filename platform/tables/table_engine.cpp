@@ -1,6 +1,7 @@
 #include "platform/tables/table_engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/errors/runtime_error.h"
@@ -36,9 +37,26 @@ struct AreaIndex {
   bool Maintained() const { return function || expression.Valid(); }
 };
 
+char UpperAscii(char c) {
+  return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The first eight bytes of an alias, upper-cased, as one number (byte i in bits 8i to 8i + 7,
+// zero beyond the end): an alias of at most eight bytes is told by it and its length alone.
+constexpr std::size_t kAliasHeadBytes = 8;
+std::uint64_t AliasHead(std::string_view alias) {
+  std::uint64_t head = 0;
+  const std::size_t n = std::min(alias.size(), kAliasHeadBytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    head |= static_cast<std::uint64_t>(static_cast<unsigned char>(UpperAscii(alias[i]))) << (8 * i);
+  }
+  return head;
+}
+
 struct Area {
   int number = 0;
   std::string alias;
+  std::uint64_t aliasHead = 0;
   std::string file;
   DbfTable table;
   std::vector<AreaIndex> indexes;
@@ -421,6 +439,7 @@ bool DbUseArea(std::string_view file) {
   while (e.At(number) != nullptr) ++number;
   area->number = number;
   area->alias = alias;
+  area->aliasHead = AliasHead(alias);
   area->file = name;
   Area& a = *area;
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
@@ -431,11 +450,15 @@ bool DbUseArea(std::string_view file) {
 }
 
 namespace {
-// The number of the area whose alias is exactly `upper`, 0 when none is.
-int AreaNamed(std::string_view upper) {
+// The number of the area whose alias is `wanted` upper-cased, 0 when none is.
+int AreaNamed(std::string_view wanted) {
+  const std::uint64_t head = AliasHead(wanted);
+  const bool whole = wanted.size() <= kAliasHeadBytes;
   const std::vector<std::unique_ptr<Area>>& areas = TheEngine().areas;
   for (std::size_t at = 0; at < areas.size(); ++at) {
-    if (areas[at] && areas[at]->alias == upper) return static_cast<int>(at) + 1;
+    const Area* a = areas[at].get();
+    if (a == nullptr || a->aliasHead != head || a->alias.size() != wanted.size()) continue;
+    if (whole || a->alias == Upper(wanted)) return static_cast<int>(at) + 1;
   }
   return 0;
 }
@@ -449,17 +472,7 @@ int DbAreaNumber(std::string_view alias) {
     ++from;
   }
   while (to > from && alias[to - 1] == ' ') --to;
-  const std::string_view wanted = alias.substr(from, to - from);
-  char folded[64];
-  if (wanted.size() > sizeof folded) {
-    const std::string upper = Upper(wanted);
-    return AreaNamed(upper);
-  }
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const char c = wanted[i];
-    folded[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return AreaNamed(std::string_view(folded, wanted.size()));
+  return AreaNamed(alias.substr(from, to - from));
 }
 
 bool DbSelectArea(std::string_view alias) {
