@@ -212,6 +212,11 @@ void DbfTable::Forget(long recno) {
   }
 }
 
+void DbfTable::CopyRecord(const std::string& block, std::size_t at, std::string* record) const {
+  record->resize(recordLength_);
+  std::memcpy(record->data(), block.data() + at, recordLength_);
+}
+
 bool DbfTable::ReadFromView(long recno, std::string* record) {
   if (!view_.IsMapped() || recno > sizeBound_) return false;
   record->resize(recordLength_);
@@ -223,15 +228,22 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   if (recno < 1) return false;
   if (recno > knownCount_ && recno > RecordCount()) return false;
   // Within the records the file was last seen to hold, the view serves them as they are now.
-  if (ReadFromView(recno, record)) return true;
+  if (view_.IsMapped() && ReadFromView(recno, record)) return true;
   ++useCounter_;
-  for (Block& b : blocks_) {
-    if (b.first != 0 && recno >= b.first && recno < b.first + b.count) {
-      b.lastUse = useCounter_;
-      lastRead_ = recno;
-      record->assign(b.bytes, static_cast<std::size_t>(recno - b.first) * recordLength_, recordLength_);
-      return true;
+  // A walk stays in one block for a while: the block of the last read is looked at first.
+  auto holds = [recno](const Block& b) { return b.first != 0 && recno >= b.first && recno < b.first + b.count; };
+  Block* hit = lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_]) ? &blocks_[lastBlock_] : nullptr;
+  for (std::size_t i = 0; hit == nullptr && i < blocks_.size(); ++i) {
+    if (holds(blocks_[i])) {
+      hit = &blocks_[i];
+      lastBlock_ = i;
     }
+  }
+  if (hit != nullptr) {
+    hit->lastUse = useCounter_;
+    lastRead_ = recno;
+    CopyRecord(hit->bytes, static_cast<std::size_t>(recno - hit->first) * recordLength_, record);
+    return true;
   }
   // A walk in record order reads ahead a block at a time; a jump reads just the record, so that
   // seeks in a large table do not drag whole blocks along.
@@ -256,7 +268,7 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   victim->lastUse = useCounter_;
   if (recno >= first + victim->count) return false;
   lastRead_ = recno;
-  record->assign(victim->bytes, static_cast<std::size_t>(recno - first) * recordLength_, recordLength_);
+  CopyRecord(victim->bytes, static_cast<std::size_t>(recno - first) * recordLength_, record);
   return true;
 }
 

@@ -107,6 +107,8 @@ class DbfTable {
   long RecordsPerBlock() const;
 
   bool ReadFromView(long recno, std::string* record);
+  // Copies one record out of a block into *record, keeping its storage.
+  void CopyRecord(const std::string& block, std::size_t at, std::string* record) const;
 
   File file_;
   MappedRegion view_;
@@ -118,6 +120,7 @@ class DbfTable {
   std::vector<Block> blocks_;
   std::uint64_t useCounter_ = 0;
   long lastRead_ = -1;
+  std::size_t lastBlock_ = 0;
   int osError_ = 0;
   std::string problem_;
 };

@@ -35,7 +35,7 @@ std::uint64_t BigEndian64(const unsigned char* p) {
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
-int CompareKeys(const unsigned char* a, const unsigned char* b, std::size_t n) {
+[[gnu::always_inline]] inline int CompareKeys(const unsigned char* a, const unsigned char* b, std::size_t n) {
   for (; n >= 8; a += 8, b += 8, n -= 8) {
     const std::uint64_t x = BigEndian64(a), y = BigEndian64(b);
     if (x != y) return x < y ? -1 : 1;
@@ -414,7 +414,9 @@ NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
   if (page == nullptr) return Status::kError;
   const unsigned char* item = ItemAt(page, top.slot);
   currentRecord_ = U32(item + 4);
-  currentKey_.assign(reinterpret_cast<const char*>(item + 8), static_cast<std::size_t>(keySize_));
+  // The key's storage stays from entry to entry; only its bytes change.
+  currentKey_.resize(static_cast<std::size_t>(keySize_));
+  std::memcpy(currentKey_.data(), item + 8, static_cast<std::size_t>(keySize_));
   onEntry_ = true;
   pathStructure_ = structure_;
   return Status::kOk;
@@ -446,10 +448,13 @@ NtxIndex::Status NtxIndex::NormaliseUp(bool mayRead, bool* needLock) {
   return Status::kEnd;
 }
 
-NtxIndex::Status NtxIndex::NextStep(bool mayRead, bool* needLock) {
+std::uint64_t NtxIndex::StepBound() const {
   // A valid tree has fewer entries than item slots in the file; more steps mean the pages loop.
-  const std::uint64_t bound = (fileSize_ / kNtxPageSize + 1) * static_cast<std::uint64_t>(maxItems_ + 1);
-  if (++steps_ > bound) {
+  return (fileSize_ / kNtxPageSize + 1) * static_cast<std::uint64_t>(maxItems_ + 1);
+}
+
+NtxIndex::Status NtxIndex::NextStep(bool mayRead, bool* needLock) {
+  if (++steps_ > StepBound()) {
     Corrupt("index pages loop");
     return Status::kError;
   }
@@ -549,6 +554,20 @@ NtxIndex::Status NtxIndex::Locate(std::string_view key, std::uint32_t record) {
 
 NtxIndex::Status NtxIndex::Next() {
   if (!onEntry_) return Status::kEnd;
+  if (pathStructure_ == structure_ && !path_.empty()) {
+    // Most steps of a walk go to the next item of the same leaf, which is in the cache.
+    bool needLock = false;
+    Level& top = path_.back();
+    const unsigned char* page = Page(top.page, Fetch::kCached, &needLock);
+    if (page != nullptr && top.slot + 1 < Count(page) && ChildOf(page, top.slot + 1) == 0) {
+      if (++steps_ > StepBound()) {
+        Corrupt("index pages loop");
+        return Status::kError;
+      }
+      top.slot += 1;
+      return SetCurrentFromPath(false, &needLock);
+    }
+  }
   if (pathStructure_ == structure_) {
     // Pages already in the cache were read under the lock of this pass; only a page that must
     // come from the file needs the lock and a fresh look at the header.

@@ -133,6 +133,7 @@ class NtxIndex {
   Status SeekLocked(std::string_view key, bool upperBound);
   Status LocateLocked(std::string_view key, std::uint32_t record);
   Status NextStep(bool mayRead, bool* needLock);
+  std::uint64_t StepBound() const;
   bool Corrupt(const std::string& problem);
   bool Decode(std::uint32_t offset, LogicalPage* page);
   bool Encode(std::uint32_t offset, const LogicalPage& page);

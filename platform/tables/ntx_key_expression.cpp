@@ -1,6 +1,8 @@
 #include "platform/tables/ntx_key_expression.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/dates/date.h"
 #include "platform/tables/table_engine.h"
@@ -282,21 +284,24 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   }
   const DbfField& f = fields_[static_cast<std::size_t>(plainField_)];
   const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
+  // The key's storage is kept from key to key: resized (which costs nothing when the size stays)
+  // and overwritten.
+  key->resize(std::max(width, static_cast<std::size_t>(size_)));
+  char* const out = key->data();
   if (offset + width <= record.size()) {
-    key->assign(record.data() + offset, width);
+    std::memcpy(out, record.data() + offset, width);
   } else {
-    key->assign(width, ' ');
+    std::memset(out, ' ', width);
   }
-  if (plainCase_ < 0) {
-    for (char& c : *key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  } else if (plainCase_ > 0) {
-    for (char& c : *key) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (plainCase_ != 0) {
+    const char from = plainCase_ < 0 ? 'A' : 'a';
+    const int shift = plainCase_ < 0 ? 'a' - 'A' : 'A' - 'a';
+    for (std::size_t i = 0; i < width; ++i) {
+      if (static_cast<unsigned char>(out[i] - from) < 26) out[i] = static_cast<char>(out[i] + shift);
     }
   }
-  key->resize(static_cast<std::size_t>(size_), ' ');
+  if (width < static_cast<std::size_t>(size_)) std::memset(out + width, ' ', static_cast<std::size_t>(size_) - width);
+  key->resize(static_cast<std::size_t>(size_));
 }
 
 bool KeyExpression::SameKey(std::string_view a, std::string_view b) const {

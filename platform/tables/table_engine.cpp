@@ -1,7 +1,6 @@
 #include "platform/tables/table_engine.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "platform/errors/runtime_error.h"
@@ -79,10 +78,26 @@ struct Area {
   }
 };
 
+// Aliases as callers spelled them, with the area found for each while no area was opened or
+// closed since: the pass selects its tables by alias several times per position.
+struct AliasMemo {
+  static constexpr std::size_t kEntries = 8;
+  struct Entry {
+    std::uint64_t text = 0;  // the bytes as given, as AliasHead packs them (unfolded)
+    std::size_t size = 0;    // 0: unused
+    int number = 0;
+    std::uint64_t generation = 0;
+  };
+  Entry entries[kEntries];
+  std::size_t next = 0;
+  std::uint64_t generation = 1;  // changes whenever an area is opened or closed
+};
+
 struct Engine {
   std::vector<std::unique_ptr<Area>> areas;  // area n at n - 1; null when not open
   int selected = 0;
   Area* current = nullptr;  // the area open under `selected`, null when none is
+  AliasMemo aliases;
   TableEngineCounts counts;
   Area* At(int number) const {
     return number >= 1 && number <= static_cast<int>(areas.size()) ? areas[static_cast<std::size_t>(number - 1)].get()
@@ -444,6 +459,7 @@ bool DbUseArea(std::string_view file) {
   Area& a = *area;
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
   e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
+  ++e.aliases.generation;
   e.Select(number);
   Load(a, 1);
   return true;
@@ -465,6 +481,16 @@ int AreaNamed(std::string_view wanted) {
 }  // namespace
 
 int DbAreaNumber(std::string_view alias) {
+  AliasMemo& memo = TheEngine().aliases;
+  std::uint64_t text = 0;
+  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
+    for (std::size_t i = 0; i < alias.size(); ++i) {
+      text |= static_cast<std::uint64_t>(static_cast<unsigned char>(alias[i])) << (8 * i);
+    }
+    for (const AliasMemo::Entry& e : memo.entries) {
+      if (e.size == alias.size() && e.text == text && e.generation == memo.generation) return e.number;
+    }
+  }
   // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
   // look-up comes before most table operations, so it makes no copies.
   std::size_t from = 0, to = alias.size();
@@ -472,7 +498,12 @@ int DbAreaNumber(std::string_view alias) {
     ++from;
   }
   while (to > from && alias[to - 1] == ' ') --to;
-  return AreaNamed(alias.substr(from, to - from));
+  const int number = AreaNamed(alias.substr(from, to - from));
+  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
+    memo.entries[memo.next] = {text, alias.size(), number, memo.generation};
+    memo.next = (memo.next + 1) % AliasMemo::kEntries;
+  }
+  return number;
 }
 
 bool DbSelectArea(std::string_view alias) {
@@ -502,6 +533,7 @@ void DbCloseArea() {
   ReleaseLocks(*a);
   Engine& e = TheEngine();
   e.areas[static_cast<std::size_t>(a->number - 1)].reset();
+  ++e.aliases.generation;
   e.current = nullptr;
 }
 
@@ -514,6 +546,7 @@ void DbCloseAll() {
     ReleaseLocks(*area);
   }
   e.areas.clear();
+  ++e.aliases.generation;
   e.Select(0);
 }
 
@@ -899,9 +932,10 @@ void FieldPut(int pos, const Decimal& number) {
     TypeMismatch(*a, *f);
     return;
   }
-  const std::string text = number.ToFixed(f->width, f->decimals);
-  Store(*a, *f, text);
-  if (!text.empty() && text[0] == '*') {
+  // Written into the record in its place.
+  const bool fits = number.WriteFixed(a->record.data() + f->offset, f->width, f->decimals);
+  a->dirty = true;
+  if (!fits) {
     Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a->file, f->name, 0, false, true);
   }
 }

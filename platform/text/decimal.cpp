@@ -55,21 +55,23 @@ void Align(const Decimal& a, const Decimal& b, DecimalUnits& ua, DecimalUnits& u
   ub = b.Units() * Pow10(scale - b.Scale());
 }
 
-// Writes the digits of v (v >= 0) so that they end just before `end`; returns where they begin.
-char* DigitsBefore(char* end, DecimalUnits v) {
-  if (v <= static_cast<DecimalUnits>(UINT64_MAX)) {
-    std::uint64_t u = static_cast<std::uint64_t>(v);
-    do {
-      *--end = static_cast<char>('0' + static_cast<int>(u % 10));
-      u /= 10;
-    } while (u != 0);
-    return end;
-  }
+// Writes v (v >= 0) in units of 10^-decimals so that the text ends just before `end`: its digits,
+// a "." before the last `decimals` of them, and at least one digit before the point. Returns
+// where the text begins.
+template <typename Units>
+char* FixedDigits(char* end, Units v, int decimals) {
+  int count = 0;
   do {
     *--end = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
-  } while (v != 0);
+    if (++count == decimals) *--end = '.';
+  } while (v != 0 || count <= decimals);
   return end;
+}
+
+char* DigitsBefore(char* end, DecimalUnits v, int decimals) {
+  if (v <= static_cast<DecimalUnits>(UINT64_MAX)) return FixedDigits(end, static_cast<std::uint64_t>(v), decimals);
+  return FixedDigits(end, v, decimals);
 }
 
 }  // namespace
@@ -98,19 +100,18 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
   if (n - i <= 18) {
     // The fields of the tables: at most 18 characters of digits and one point fit a machine word.
     std::uint64_t value = 0;
-    int scale = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-      const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    std::size_t point = n;
+    for (std::size_t at = i; at < n; ++at) {
+      const unsigned digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0');
       if (digit <= 9) {
         value = value * 10 + digit;
-        scale += point ? 1 : 0;
-      } else if (text[i] == '.' && !point) {
-        point = true;
+      } else if (text[at] == '.' && point == n) {
+        point = at;
       } else {
         return std::nullopt;
       }
     }
+    const int scale = point == n ? 0 : static_cast<int>(n - point - 1);
     const DecimalUnits units = static_cast<DecimalUnits>(value);
     return FromUnits(negative ? -units : units, scale);
   }
@@ -175,29 +176,33 @@ long long Decimal::ToInteger() const {
 }
 
 std::string Decimal::ToFixed(int width, int decimals) const {
+  std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  WriteFixed(out.data(), width, decimals);
+  return out;
+}
+
+bool Decimal::WriteFixed(char* out, int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
   // The value in units of 10^-decimals, rounded where it has more places.
   const DecimalUnits units = decimals >= scale_ ? units_ * Pow10(decimals - scale_)
                                                 : DivideRounded(units_, Pow10(scale_ - decimals));
   // A value that rounds to zero shows no sign.
   const bool negative = units < 0;
-  // Built from the right: the digits (at least one before the point), the point, the sign.
+  // Built from the right: the digits, the point after `decimals` of them, at least one digit
+  // before it, the sign.
   char buffer[64];
   char* const end = buffer + sizeof buffer;
-  char* digits = DigitsBefore(end, negative ? -units : units);
-  while (end - digits <= decimals) *--digits = '0';
-  char* text = digits;
-  if (decimals > 0) {
-    text = digits - 1;
-    std::copy(digits, end - decimals, text);
-    end[-decimals - 1] = '.';
-  }
+  char* text = DigitsBefore(end, negative ? -units : units, decimals);
   if (negative) *--text = '-';
   const std::size_t length = static_cast<std::size_t>(end - text);
-  if (static_cast<int>(length) > width) return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
-  std::string out(static_cast<std::size_t>(width), ' ');
-  std::copy(text, end, out.end() - static_cast<std::ptrdiff_t>(length));
-  return out;
+  const std::size_t room = static_cast<std::size_t>(std::max(width, 0));
+  if (length > room) {
+    std::fill(out, out + room, '*');
+    return false;
+  }
+  std::fill(out, out + (room - length), ' ');
+  std::copy(text, end, out + (room - length));
+  return true;
 }
 
 std::string Decimal::ToText() const {

@@ -41,6 +41,8 @@ class Decimal {
   // value rounded half away from zero, "-" directly before the first digit, and a "0" before
   // the point when the whole part is zero. Returns `width` times "*" when it does not fit.
   std::string ToFixed(int width, int decimals) const;
+  // The same text written into out[0, width); false when it does not fit (the "*" then).
+  bool WriteFixed(char* out, int width, int decimals) const;
   // The shortest exact text ("12.5", "-3", "0.05").
   std::string ToText() const;
 
