@@ -81,7 +81,10 @@ void DocumentKey(const Decimal& number, std::string* key) {
 }
 
 // The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
-void Assign(std::string* to, std::string_view from) { to->assign(from.data(), from.size()); }
+void Assign(std::string* to, std::string_view from) {
+  to->resize(from.size());
+  std::copy(from.begin(), from.end(), to->begin());
+}
 
 void LowerInPlace(std::string* text) {
   for (char& c : *text) {

@@ -1,8 +1,10 @@
 #include "platform/text/decimal.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -87,9 +89,31 @@ Decimal Decimal::FromUnits(DecimalUnits units, int scale) {
   return d;
 }
 
+namespace {
+
+// The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
+// most of a field's bytes are leading blanks; they are passed over eight at a time.
+std::size_t LeadingBlanks(std::string_view text) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t other = word ^ kBlanks;
+    if (other != 0) {
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+}  // namespace
+
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
+  std::size_t i = LeadingBlanks(text), n = text.size();
   while (n > i && text[n - 1] == ' ') --n;
   if (i == n) return Decimal();
   bool negative = false;
