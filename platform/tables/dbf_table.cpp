@@ -217,18 +217,17 @@ void DbfTable::CopyRecord(const std::string& block, std::size_t at, std::string*
   std::memcpy(record->data(), block.data() + at, recordLength_);
 }
 
-bool DbfTable::ReadFromView(long recno, std::string* record) {
-  if (!view_.IsMapped() || recno > sizeBound_) return false;
-  record->resize(recordLength_);
-  return view_.CopyOut(headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_, record->data(),
-                       recordLength_);
-}
-
 bool DbfTable::ReadRecord(long recno, std::string* record) {
   if (recno < 1) return false;
   if (recno > knownCount_ && recno > RecordCount()) return false;
   // Within the records the file was last seen to hold, the view serves them as they are now.
-  if (view_.IsMapped() && ReadFromView(recno, record)) return true;
+  if (view_.IsMapped() && recno <= sizeBound_) {
+    record->resize(recordLength_);
+    if (view_.CopyOut(headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_, record->data(),
+                      recordLength_)) {
+      return true;
+    }
+  }
   ++useCounter_;
   // A walk stays in one block for a while: the block of the last read is looked at first.
   auto holds = [recno](const Block& b) { return b.first != 0 && recno >= b.first && recno < b.first + b.count; };

@@ -106,7 +106,6 @@ class DbfTable {
   long RecordsFromSize(long long size) const;
   long RecordsPerBlock() const;
 
-  bool ReadFromView(long recno, std::string* record);
   // Copies one record out of a block into *record, keeping its storage.
   void CopyRecord(const std::string& block, std::size_t at, std::string* record) const;
 

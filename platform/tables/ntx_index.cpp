@@ -230,6 +230,9 @@ bool NtxIndex::ReadHeader(bool initial) {
   keySize_ = keySize;
   keyDecimals_ = keyDecimals;
   maxItems_ = maxItems;
+  unsigned char empty[kNtxPageSize];
+  EncodePage(empty, keySize_, maxItems_, nullptr, 0, 0);
+  laidOutTable_.assign(empty + 2, empty + TableBytes(maxItems_));
   counter_ = static_cast<std::uint16_t>(U16(h + 2));
   freeList_ = U32(h + 8);
   root_ = root;
@@ -630,6 +633,14 @@ bool NtxIndex::Encode(std::uint32_t offset, const LogicalPage& page) {
   return WritePage(offset, bytes);
 }
 
+bool NtxIndex::LaidOutAsWritten(const unsigned char* page, int count) const {
+  // The offset table of EncodePage, and nothing after the right child but zeros.
+  if (std::memcmp(page + 2, laidOutTable_.data(), laidOutTable_.size()) != 0) return false;
+  static const unsigned char kZeros[kNtxPageSize] = {};
+  const std::size_t from = static_cast<std::size_t>(TableBytes(maxItems_) + count * itemSize_ + 4);
+  return std::memcmp(page + from, kZeros, kNtxPageSize - from) == 0;
+}
+
 bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
   if (!file_.WriteAt(offset, bytes, kNtxPageSize)) {
     osError_ = file_.LastError();
@@ -725,6 +736,22 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     std::memcpy(source, page, kNtxPageSize);
     const int n = Count(source);
     const int slot = path[level].slot;
+    if (n < maxItems_ && LaidOutAsWritten(source, n)) {
+      // A page laid out as EncodePage lays it out takes the item in its place: the items from the
+      // slot on and the right child after them move up one item, which is the page EncodePage
+      // would write for the items with the new one.
+      unsigned char* at = source + TableBytes(maxItems_) + slot * itemSize_;
+      std::memmove(at + itemSize_, at, static_cast<std::size_t>(n - slot + 1) * static_cast<std::size_t>(itemSize_));
+      PutU32(at, carry.child);
+      PutU32(at + 4, carry.record);
+      std::memcpy(at + 8, carry.key, keySize);
+      PutU16(source, static_cast<std::uint32_t>(n + 1));
+      if (!WritePage(path[level].page, source)) {
+        End();
+        return Status::kError;
+      }
+      return FinishUpdate() ? Status::kOk : Status::kError;
+    }
     std::size_t count = 0;
     for (int i = 0; i < n; ++i) {
       if (i == slot) items[count++] = carry;

@@ -138,6 +138,9 @@ class NtxIndex {
   bool Decode(std::uint32_t offset, LogicalPage* page);
   bool Encode(std::uint32_t offset, const LogicalPage& page);
   bool WritePage(std::uint32_t offset, const unsigned char* bytes);
+  // True when the page is laid out as this engine writes it: items in slot order after the
+  // offset table, zeros after the right child.
+  bool LaidOutAsWritten(const unsigned char* page, int count) const;
   std::uint32_t AllocatePage();
   bool FixUnderflow(std::vector<Level>& path, std::size_t level);
   bool FinishUpdate();
@@ -150,6 +153,7 @@ class NtxIndex {
   int keyDecimals_ = 0;
   int itemSize_ = 0;
   int maxItems_ = 0;
+  std::vector<unsigned char> laidOutTable_;  // the offset table EncodePage writes for this shape
   std::uint32_t root_ = 0;
   std::uint32_t freeList_ = 0;
   std::uint16_t counter_ = 0;

@@ -344,7 +344,7 @@ void ReportMissingField(const Area* a, std::string_view name) {
 }
 
 // The field for a position, or null after reporting a missing one.
-const DbfField* FieldAt(Area* a, int pos) {
+[[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
   if (a != nullptr && pos >= 1 && pos <= static_cast<int>(a->table.Fields().size())) {
     return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
   }
@@ -480,15 +480,30 @@ int AreaNamed(std::string_view wanted) {
 }
 }  // namespace
 
+namespace {
+// The bytes of an alias of one to eight bytes packed as AliasHead packs them, unfolded: from four
+// bytes on, two overlapping four-byte loads.
+std::uint64_t PackedAlias(std::string_view alias) {
+  const std::size_t n = alias.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(alias.data());
+  auto load32 = [](const unsigned char* q) {
+    return static_cast<std::uint64_t>(q[0]) | static_cast<std::uint64_t>(q[1]) << 8 |
+           static_cast<std::uint64_t>(q[2]) << 16 | static_cast<std::uint64_t>(q[3]) << 24;
+  };
+  if (n >= 4) return load32(p) | load32(p + n - 4) << (8 * (n - 4));
+  std::uint64_t text = 0;
+  for (std::size_t i = 0; i < n; ++i) text |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return text;
+}
+}  // namespace
+
 int DbAreaNumber(std::string_view alias) {
   AliasMemo& memo = TheEngine().aliases;
   std::uint64_t text = 0;
   if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
-    for (std::size_t i = 0; i < alias.size(); ++i) {
-      text |= static_cast<std::uint64_t>(static_cast<unsigned char>(alias[i])) << (8 * i);
-    }
+    text = PackedAlias(alias);
     for (const AliasMemo::Entry& e : memo.entries) {
-      if (e.size == alias.size() && e.text == text && e.generation == memo.generation) return e.number;
+      if (e.text == text && e.size == alias.size() && e.generation == memo.generation) return e.number;
     }
   }
   // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the

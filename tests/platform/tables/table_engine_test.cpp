@@ -398,6 +398,53 @@ TEST_F(TableEngine, AnIndexLargerThanItsPageCacheIsWalkedAndSoughtAlike) {
   EXPECT_TRUE(seen_.empty());
 }
 
+TEST_F(TableEngine, AKeyGoesIntoAPageLaidOutByAnotherProgramInItsOrder) {
+  ASSERT_TRUE(DbCreate(Path("o.dbf"), {{"K", 'C', 10, 0}}));
+  ASSERT_TRUE(DbUseArea(Path("o.dbf")));
+  for (const char* k : {"B", "D", "F", "H", "J"}) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut("K", k);
+  }
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("o.ntx"), "K"));
+  DbCloseArea();
+  // Another program keeps the five items of the one page in the opposite physical order: the
+  // offset table lists them in key order, their bytes stand the other way round.
+  std::string ntx = folder_.Read("o.ntx");
+  auto u16 = [&ntx](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(ntx[at]) | static_cast<unsigned char>(ntx[at + 1]) << 8);
+  };
+  const std::size_t root = u16(4) | u16(6) << 16;
+  ASSERT_EQ(u16(root), 5u);
+  const std::size_t itemSize = 18;
+  std::string page = ntx.substr(root, 1024);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::size_t from = u16(root + 2 + 2 * i), to = u16(root + 2 + 2 * (4 - i));
+    page.replace(to, itemSize, ntx, root + from, itemSize);
+    page[2 + 2 * i] = static_cast<char>(to & 0xFF);
+    page[3 + 2 * i] = static_cast<char>(to >> 8);
+  }
+  ntx.replace(root, 1024, page);
+  folder_.Write("o.ntx", ntx);
+  ASSERT_TRUE(DbUseArea(Path("o.dbf")));
+  ASSERT_TRUE(DbSetIndex(Path("o.ntx")));
+  auto keys = [this] {
+    std::string order;
+    for (DbGoTop(); !Eof(); DbSkip()) order += FieldGetText("K").substr(0, 1);
+    return order;
+  };
+  EXPECT_EQ(keys(), "BDFHJ");
+  for (const char* k : {"E", "A", "K"}) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut("K", k);
+  }
+  DbUnlock();
+  EXPECT_EQ(keys(), "ABDEFHJK");
+  EXPECT_TRUE(DbSeek(std::string_view("E")));
+  EXPECT_EQ(RecNo(), 6);
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, AnIndexChangedByAnotherProgramIsReadAfresh) {
   MakeArticles("x.dbf");
   AppendArticle("A", 1);
