@@ -92,8 +92,9 @@ long PeakResidentKiB() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The console of the benchmark: shows nothing, answers every wait with Esc, and samples the
-// anonymous memory whenever the pass brings the screen up to date.
+// The console of the benchmark: shows nothing, ends the benchmark when the program waits for a
+// key (an error box), and samples the anonymous memory whenever the pass brings the screen up to
+// date.
 class SamplingConsole : public platform::Console {
  public:
   void Sample() { peakAnonKiB_ = std::max(peakAnonKiB_, AnonKiB()); }
@@ -102,7 +103,11 @@ class SamplingConsole : public platform::Console {
 
  protected:
   void Present() override { Sample(); }
-  int ReadEvent() override { return platform::key::kEsc; }
+  int ReadEvent() override {
+    std::fprintf(stderr, "bench_export_run: the export waits for a key; the screen shows:\n");
+    for (int row = 0; row < platform::kScreenRows; ++row) std::fprintf(stderr, "%s\n", RowText(row).c_str());
+    std::exit(3);
+  }
 
  private:
   long peakAnonKiB_ = 0;
