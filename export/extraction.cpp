@@ -86,18 +86,6 @@ void Assign(std::string* to, std::string_view from) {
   std::copy(from.begin(), from.end(), to->begin());
 }
 
-void LowerInPlace(std::string* text) {
-  for (char& c : *text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-void UpperInPlace(std::string* text) {
-  for (char& c : *text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 // The fields of the work table, in their order.
 enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
 
@@ -253,13 +241,13 @@ class Pass {
     p.quantity = ap13_.Number() * Decimal(sign);
     p.price = amount * Decimal(sign);
     Assign(&key_, group_);
-    UpperInPlace(&key_);
+    platform::UpperInPlace(key_);
     groups_.Add(key_);
 
     // The work table's key is the lower-cased number; its index follows every append.
     if (!Select(kWorkAlias)) return;
     Assign(&key_, number_);
-    LowerInPlace(&key_);
+    platform::LowerInPlace(key_);
     if (platform::DbSeek(key_)) {
       AddToRow(p);
     } else {

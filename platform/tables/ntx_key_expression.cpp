@@ -293,12 +293,10 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   } else {
     std::memset(out, ' ', width);
   }
-  if (plainCase_ != 0) {
-    const char from = plainCase_ < 0 ? 'A' : 'a';
-    const int shift = plainCase_ < 0 ? 'a' - 'A' : 'A' - 'a';
-    for (std::size_t i = 0; i < width; ++i) {
-      if (static_cast<unsigned char>(out[i] - from) < 26) out[i] = static_cast<char>(out[i] + shift);
-    }
+  if (plainCase_ < 0) {
+    for (std::size_t i = 0; i < width; ++i) out[i] = LowerAscii(out[i]);
+  } else if (plainCase_ > 0) {
+    for (std::size_t i = 0; i < width; ++i) out[i] = UpperAscii(out[i]);
   }
   if (width < static_cast<std::size_t>(size_)) std::memset(out + width, ' ', static_cast<std::size_t>(size_) - width);
   key->resize(static_cast<std::size_t>(size_));

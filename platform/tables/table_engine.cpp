@@ -36,10 +36,6 @@ struct AreaIndex {
   bool Maintained() const { return function || expression.Valid(); }
 };
 
-char UpperAscii(char c) {
-  return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The first eight bytes of an alias, upper-cased, as one number (byte i in bits 8i to 8i + 7,
 // zero beyond the end): an alias of at most eight bytes is told by it and its length alone.
 constexpr std::size_t kAliasHeadBytes = 8;

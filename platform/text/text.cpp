@@ -4,18 +4,22 @@ namespace platform {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperInPlace(out);
   return out;
 }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  LowerInPlace(out);
   return out;
+}
+
+void UpperInPlace(std::string& text) {
+  for (char& c : text) c = UpperAscii(c);
+}
+
+void LowerInPlace(std::string& text) {
+  for (char& c : text) c = LowerAscii(c);
 }
 
 static bool IsBlankLike(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -8,6 +8,15 @@ namespace platform {
 
 std::string Upper(std::string_view text);
 std::string Lower(std::string_view text);
+// The same for one byte, and for a text in place.
+inline char UpperAscii(char c) {
+  return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char LowerAscii(char c) {
+  return static_cast<unsigned char>(c - 'A') < 26 ? static_cast<char>(c - 'A' + 'a') : c;
+}
+void UpperInPlace(std::string& text);
+void LowerInPlace(std::string& text);
 
 // True when the text holds nothing but blanks, tabs, CR and LF.
 bool IsEmptyText(std::string_view text);
