@@ -4,8 +4,8 @@
 // "small": a tenth of each size; "large": the largest size only; "keep": the data roots stay in
 // the temporary folder (TMPDIR) and a later run uses them again.
 //
-// The period is the first week of the month all headers fall into, so that about a fifth of the
-// headers and of their positions count, as in a weekly export. Per size it prints:
+// The headers are dated in July and August; the period is the first half of August, so that about
+// a fifth of the headers and of their positions count. Per size it prints:
 // - wall time of the export, and its user and system CPU (getrusage);
 // - zlib's share: the user CPU of deflating the three written files at level 9 on their own (the
 //   best of three), and the program's own CPU: user CPU less that share;
@@ -239,7 +239,7 @@ Figures Measure(const DataRootSize& size, bool keep, SamplingConsole& console) {
   run.CPATH1 = system + "\\WAWI";
   run.CFIRMA = "BENCH";
   run.DVON = *platform::Date::FromYmd(2004, 8, 1);
-  run.DBIS = *platform::Date::FromYmd(2004, 8, 7);
+  run.DBIS = *platform::Date::FromYmd(2004, 8, 14);
   platform::SetDefaultFolder(run.CDIR);
 
   Figures f;
