@@ -371,7 +371,10 @@ TEST_F(TableEngine, AnIndexLargerThanItsPageCacheIsWalkedAndSoughtAlike) {
   ASSERT_TRUE(DbCreate(Path("big.dbf"), {{"K", 'C', 250, 0}}));
   ASSERT_TRUE(DbUseArea(Path("big.dbf")));
   constexpr int kRecords = 8000;
-  auto keyOf = [](long r) { return "K" + std::to_string((r * 7919) % kRecords + 100000); };
+  auto keyOf = [](long r) {
+    std::string key(1, 'K');
+    return key + std::to_string((r * 7919) % kRecords + 100000);
+  };
   for (long r = 1; r <= kRecords; ++r) {
     ASSERT_TRUE(DbAppend());
     FieldPut("K", keyOf(r));
