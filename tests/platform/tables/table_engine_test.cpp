@@ -431,7 +431,7 @@ TEST_F(TableEngine, AKeyGoesIntoAPageLaidOutByAnotherProgramInItsOrder) {
   folder_.Write("o.ntx", ntx);
   ASSERT_TRUE(DbUseArea(Path("o.dbf")));
   ASSERT_TRUE(DbSetIndex(Path("o.ntx")));
-  auto keys = [this] {
+  auto keys = [] {
     std::string order;
     for (DbGoTop(); !Eof(); DbSkip()) order += FieldGetText("K").substr(0, 1);
     return order;
