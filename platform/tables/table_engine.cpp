@@ -389,14 +389,15 @@ int PosOf(std::string_view name) {
 const TableEngineCounts& EngineCounts() { return TheEngine().counts; }
 
 std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
-  std::string text = value.ToFixed(width, decimals);
-  if (text.empty() || text[0] == '*') return std::string();
-  const bool negative = text.find('-') != std::string::npos;
-  for (char& c : text) {
-    if (c == ' ' || c == '-') c = '0';
-    if (negative && c >= '0' && c <= '9') c = static_cast<char>(92 - c);
+  if (width <= 0) return std::string();
+  std::string key(static_cast<std::size_t>(width), '0');
+  bool negative = false;
+  if (!value.WriteZeroPadded(key.data(), width, decimals, &negative)) return std::string();
+  // 92 - d turns each digit of a negative key; the point, byte 46, stays what it is.
+  if (negative) {
+    for (char& c : key) c = static_cast<char>(92 - c);
   }
-  return text;
+  return key;
 }
 
 // ---- Tables and work areas ---------------------------------------------------------------------

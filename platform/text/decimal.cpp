@@ -23,6 +23,7 @@ struct PowersOfTen {
   }
 };
 constexpr PowersOfTen kPowersOfTen;
+constexpr int kMaxWordPower = 18;
 
 DecimalUnits Pow10(int n) {
   if (n >= 0 && n < kPowers) return kPowersOfTen.value[n];
@@ -32,6 +33,31 @@ DecimalUnits Pow10(int n) {
 }
 
 bool Fits64(DecimalUnits v) { return v >= -static_cast<DecimalUnits>(INT64_MAX) && v <= INT64_MAX; }
+
+// 10^0 to 10^18, the powers that a scale difference of two values needs, in a machine word.
+constexpr int kWordPowers = kMaxWordPower + 1;
+struct WordPowersOfTen {
+  std::uint64_t value[kWordPowers];
+  constexpr WordPowersOfTen() : value() {
+    std::uint64_t p = 1;
+    for (int i = 0; i < kWordPowers; ++i) {
+      value[i] = p;
+      if (i + 1 < kWordPowers) p *= 10;
+    }
+  }
+};
+constexpr WordPowersOfTen kWordPowersOfTen;
+
+// v * 10^n. A value of 64 bits and a power up to 10^18 take one widening multiplication; their
+// product always fits.
+DecimalUnits Scaled(DecimalUnits v, int n) {
+  if (n == 0) return v;
+  if (n <= kMaxWordPower && Fits64(v)) {
+    return static_cast<DecimalUnits>(static_cast<std::int64_t>(v)) *
+           static_cast<std::int64_t>(kWordPowersOfTen.value[n]);
+  }
+  return v * Pow10(n);
+}
 
 // Rounds n / d (d > 0) half away from zero. Values of 64 bits take the machine's division.
 DecimalUnits DivideRounded(DecimalUnits n, DecimalUnits d) {
@@ -53,15 +79,45 @@ DecimalUnits DivideRounded(DecimalUnits n, DecimalUnits d) {
 // Both values at the larger of the two scales.
 void Align(const Decimal& a, const Decimal& b, DecimalUnits& ua, DecimalUnits& ub, int& scale) {
   scale = std::max(a.Scale(), b.Scale());
-  ua = a.Units() * Pow10(scale - a.Scale());
-  ub = b.Units() * Pow10(scale - b.Scale());
+  ua = Scaled(a.Units(), scale - a.Scale());
+  ub = Scaled(b.Units(), scale - b.Scale());
+}
+
+// "00" to "99": the digits of a number are written two at a time.
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes the digits of v, at least `minimum` of them (with leading zeros), so that they end just
+// before `end`. Returns where they begin.
+char* WordDigits(char* end, std::uint64_t v, int minimum) {
+  char* const least = end - minimum;
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  while (end > least) *--end = '0';
+  return end;
 }
 
 // Writes v (v >= 0) in units of 10^-decimals so that the text ends just before `end`: its digits,
 // a "." before the last `decimals` of them, and at least one digit before the point. Returns
 // where the text begins.
-template <typename Units>
-char* FixedDigits(char* end, Units v, int decimals) {
+char* WideDigits(char* end, DecimalUnits v, int decimals) {
   int count = 0;
   do {
     *--end = static_cast<char>('0' + static_cast<int>(v % 10));
@@ -72,8 +128,33 @@ char* FixedDigits(char* end, Units v, int decimals) {
 }
 
 char* DigitsBefore(char* end, DecimalUnits v, int decimals) {
-  if (v <= static_cast<DecimalUnits>(UINT64_MAX)) return FixedDigits(end, static_cast<std::uint64_t>(v), decimals);
-  return FixedDigits(end, v, decimals);
+  if (v > static_cast<DecimalUnits>(UINT64_MAX)) return WideDigits(end, v, decimals);
+  const std::uint64_t word = static_cast<std::uint64_t>(v);
+  if (decimals == 0) return WordDigits(end, word, 1);
+  const std::uint64_t unit = kWordPowersOfTen.value[decimals];
+  char* text = WordDigits(end, word % unit, decimals);
+  *--text = '.';
+  return WordDigits(text, word / unit, 1);
+}
+
+// Copies n bytes (n <= 64) as at most two overlapping moves of a fixed size: the texts of numbers
+// are short, and a fixed-size move costs no call.
+void CopyShort(char* out, const char* from, std::size_t n) {
+  if (n >= 32) {
+    std::memcpy(out, from, 32);
+    std::memcpy(out + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
 }
 
 }  // namespace
@@ -183,8 +264,8 @@ Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
   // this / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
   // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
-  DecimalUnits n = units_ * Pow10(divisor.scale_ + decimals);
-  DecimalUnits d = divisor.units_ * Pow10(scale_);
+  DecimalUnits n = Scaled(units_, divisor.scale_ + decimals);
+  DecimalUnits d = Scaled(divisor.units_, scale_);
   if (d < 0) {
     n = -n;
     d = -d;
@@ -199,6 +280,44 @@ long long Decimal::ToInteger() const {
   return static_cast<long long>(whole);
 }
 
+namespace {
+
+// The text of WriteFixed and WriteZeroPadded: `units` (in units of 10^-decimals) right-aligned in
+// out[0, width), the places in front filled with `fill`, and "-" directly before the first digit
+// where `sign` is; a "-" counts for the room in either case. Returns false, with `width` times
+// "*", when the text does not fit.
+bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
+  const bool negative = units < 0;
+  // Built from the right in a buffer of fill characters, long enough for 39 digits, the point and
+  // the sign.
+  constexpr std::size_t kRoom = 64;
+  char buffer[kRoom];
+  std::memset(buffer, fill, kRoom);
+  char* const end = buffer + kRoom;
+  char* text = DigitsBefore(end, negative ? -units : units, decimals);
+  if (negative && sign) *--text = '-';
+  const std::size_t length = static_cast<std::size_t>(end - text) + (negative && !sign ? 1 : 0);
+  const std::size_t room = static_cast<std::size_t>(std::max(width, 0));
+  if (length > room) {
+    std::fill(out, out + room, '*');
+    return false;
+  }
+  if (room > kRoom) {
+    std::fill(out, out + (room - kRoom), fill);
+    out += room - kRoom;
+  }
+  const std::size_t copied = std::min(room, kRoom);
+  CopyShort(out, end - copied, copied);
+  return true;
+}
+
+}  // namespace
+
+DecimalUnits Decimal::UnitsAt(int decimals) const {
+  if (decimals >= scale_) return Scaled(units_, decimals - scale_);
+  return DivideRounded(units_, Pow10(scale_ - decimals));
+}
+
 std::string Decimal::ToFixed(int width, int decimals) const {
   std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
   WriteFixed(out.data(), width, decimals);
@@ -207,26 +326,15 @@ std::string Decimal::ToFixed(int width, int decimals) const {
 
 bool Decimal::WriteFixed(char* out, int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
-  // The value in units of 10^-decimals, rounded where it has more places.
-  const DecimalUnits units = decimals >= scale_ ? units_ * Pow10(decimals - scale_)
-                                                : DivideRounded(units_, Pow10(scale_ - decimals));
   // A value that rounds to zero shows no sign.
-  const bool negative = units < 0;
-  // Built from the right: the digits, the point after `decimals` of them, at least one digit
-  // before it, the sign.
-  char buffer[64];
-  char* const end = buffer + sizeof buffer;
-  char* text = DigitsBefore(end, negative ? -units : units, decimals);
-  if (negative) *--text = '-';
-  const std::size_t length = static_cast<std::size_t>(end - text);
-  const std::size_t room = static_cast<std::size_t>(std::max(width, 0));
-  if (length > room) {
-    std::fill(out, out + room, '*');
-    return false;
-  }
-  std::fill(out, out + (room - length), ' ');
-  std::copy(text, end, out + (room - length));
-  return true;
+  return WriteUnits(out, width, UnitsAt(decimals), decimals, ' ', true);
+}
+
+bool Decimal::WriteZeroPadded(char* out, int width, int decimals, bool* negative) const {
+  decimals = std::clamp(decimals, 0, kMaxScale);
+  const DecimalUnits units = UnitsAt(decimals);
+  *negative = units < 0;
+  return WriteUnits(out, width, units, decimals, '0', false);
 }
 
 std::string Decimal::ToText() const {

@@ -43,6 +43,10 @@ class Decimal {
   std::string ToFixed(int width, int decimals) const;
   // The same text written into out[0, width); false when it does not fit (the "*" then).
   bool WriteFixed(char* out, int width, int decimals) const;
+  // The same digits and point right-aligned in out[0, width) with "0" in every place in front,
+  // also in the place of a "-", which still needs its room; *negative tells whether the rounded
+  // value is below zero. False when the text with its sign does not fit (out then holds "*").
+  bool WriteZeroPadded(char* out, int width, int decimals, bool* negative) const;
   // The shortest exact text ("12.5", "-3", "0.05").
   std::string ToText() const;
 
@@ -56,6 +60,9 @@ class Decimal {
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
  private:
+  // The value in units of 10^-decimals, rounded half away from zero where it has more places.
+  DecimalUnits UnitsAt(int decimals) const;
+
   DecimalUnits units_ = 0;
   int scale_ = 0;
 };

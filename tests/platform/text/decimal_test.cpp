@@ -67,4 +67,92 @@ TEST(Decimals, ValuesBeyondSixtyFourBitsKeepEveryDigit) {
   EXPECT_EQ(D("99999999999999999999.995").ToFixed(24, 2), "100000000000000000000.00");
 }
 
+TEST(Decimals, FixedTextAtTheEdgesOfAMachineWord) {
+  // Texts of up to 19 digits are written from 64 bits, longer ones from 128: both give the same
+  // text on either side of the limits of int64 and uint64.
+  struct Case {
+    const char* value;
+    int width, decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"9223372036854775807", 20, 0, " 9223372036854775807"},
+      {"-9223372036854775808", 21, 0, " -9223372036854775808"},
+      {"18446744073709551615", 21, 0, " 18446744073709551615"},
+      {"18446744073709551616", 21, 0, " 18446744073709551616"},
+      {"-18446744073709551616", 21, 0, "-18446744073709551616"},
+      {"184467440737095516.15", 22, 2, " 184467440737095516.15"},
+      {"184467440737095516.16", 22, 2, " 184467440737095516.16"},
+      {"0.000000000000000001", 21, 18, " 0.000000000000000001"},
+      {"-0.000000000000000001", 21, 18, "-0.000000000000000001"},
+      {"0.05", 4, 1, " 0.1"},     // .5 rounds away from zero
+      {"-0.05", 4, 1, "-0.1"},
+      {"-0.04", 4, 1, " 0.0"},    // rounds to zero: no sign
+      {"-0", 3, 0, "  0"},
+      {"0.5", 1, 0, "1"},
+      {"-0.5", 1, 0, "*"},        // "-1" needs two places
+      {"9.95", 3, 1, "***"},      // rounds up to "10.0"
+      {"9.95", 4, 1, "10.0"},
+      {"7", 3, 2, "***"},         // "7.00"
+      {"12", 0, 0, ""},
+      {"1234567890123456789", 19, 0, "1234567890123456789"},
+      {"1234567890123456789", 18, 0, "******************"},
+      {"-1234567890.123456789", 25, 5, "        -1234567890.12346"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(D(c.value).ToFixed(c.width, c.decimals), c.expected) << c.value << " " << c.width;
+    // The same text written in place, with false for the "*".
+    std::string out(static_cast<std::size_t>(c.width), '?');
+    EXPECT_EQ(D(c.value).WriteFixed(out.data(), c.width, c.decimals), *c.expected != '\0' && *c.expected != '*')
+        << c.value;
+    EXPECT_EQ(out, c.expected) << c.value;
+  }
+  // Wider than the digits: the blanks in front of them reach the first place.
+  EXPECT_EQ(D("-1.5").ToFixed(70, 1), std::string(66, ' ') + "-1.5");
+}
+
+TEST(Decimals, ZeroPaddedTextCountsTheSignButWritesZero) {
+  struct Case {
+    const char* value;
+    int width, decimals;
+    bool fits, negative;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"12.5", 8, 2, true, false, "00012.50"},     {"-12.5", 8, 2, true, true, "00012.50"},
+      {"-1234", 5, 0, true, true, "01234"},        {"-12345", 5, 0, false, true, "*****"},
+      {"12345", 5, 0, true, false, "12345"},       {"-0.001", 6, 2, true, false, "000.00"},
+      {"-0.005", 6, 2, true, true, "000.01"},      {"99.995", 5, 2, false, false, "*****"},
+      {"18446744073709551616", 21, 0, true, false, "018446744073709551616"},
+      {"-18446744073709551615", 21, 0, true, true, "018446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    std::string out(static_cast<std::size_t>(c.width), '?');
+    bool negative = !c.negative;
+    EXPECT_EQ(D(c.value).WriteZeroPadded(out.data(), c.width, c.decimals, &negative), c.fits) << c.value;
+    EXPECT_EQ(negative, c.negative) << c.value;
+    EXPECT_EQ(out, c.expected) << c.value;
+  }
+}
+
+TEST(Decimals, ArithmeticAcrossTheLimitsOfAMachineWord) {
+  // Values of 64 bits are aligned and divided in machine words; past them the sums, quotients and
+  // comparisons stay exact.
+  EXPECT_EQ((D("9223372036854775807") + D("0.1")).ToText(), "9223372036854775807.1");
+  EXPECT_EQ((D("-9223372036854775808") - D("0.01")).ToText(), "-9223372036854775808.01");
+  EXPECT_EQ((D("922337203685477580.7") + D("0.000000000000000001")).ToText(),
+            "922337203685477580.700000000000000001");
+  EXPECT_EQ((D("18446744073709551615") - D("18446744073709551616")).ToText(), "-1");
+  EXPECT_LT(D("9223372036854775807"), D("9223372036854775807.000000000000000001"));
+  EXPECT_GT(D("-9223372036854775808"), D("-9223372036854775808.5"));
+  EXPECT_EQ(D("9.223372036854775807"), D("9.2233720368547758070"));
+  EXPECT_NE(D("0.1"), D("0.100000000000000001"));
+  EXPECT_EQ(D("9223372036854775807").Divide(D("0.5"), 0), D("18446744073709551614"));
+  EXPECT_EQ(D("1").Divide(D("3"), 18).ToText(), "0.333333333333333333");
+  EXPECT_EQ(D("2").Divide(D("3"), 18).ToText(), "0.666666666666666667");
+  EXPECT_EQ(D("-0.000000000000000005").Divide(D("10"), 18).ToText(), "-0.000000000000000001");
+  EXPECT_EQ(D("12.345").Divide(D("0.001"), 2), D("12345"));
+  EXPECT_EQ((D("4294967296") * D("4294967296")).ToText(), "18446744073709551616");
+}
+
 }  // namespace
