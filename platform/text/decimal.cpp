@@ -191,37 +191,11 @@ std::size_t LeadingBlanks(std::string_view text) {
   return i;
 }
 
-}  // namespace
-
-std::optional<Decimal> Decimal::Parse(std::string_view text) {
-  std::size_t i = LeadingBlanks(text), n = text.size();
-  while (n > i && text[n - 1] == ' ') --n;
-  if (i == n) return Decimal();
-  bool negative = false;
-  if (text[i] == '-' || text[i] == '+') {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (n - i <= 18) {
-    // The fields of the tables: at most 18 characters of digits and one point fit a machine word.
-    std::uint64_t value = 0;
-    std::size_t point = n;
-    for (std::size_t at = i; at < n; ++at) {
-      const unsigned digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0');
-      if (digit <= 9) {
-        value = value * 10 + digit;
-      } else if (text[at] == '.' && point == n) {
-        point = at;
-      } else {
-        return std::nullopt;
-      }
-    }
-    const int scale = point == n ? 0 : static_cast<int>(n - point - 1);
-    const DecimalUnits units = static_cast<DecimalUnits>(value);
-    return FromUnits(negative ? -units : units, scale);
-  }
-  // Longer texts: the digits gather in 64 bits while they fit (18 significant digits), then in
-  // 128.
+// Digits (with at most one point) of more than 18 characters: they gather in 64 bits while they
+// fit (18 significant digits), then in 128. Kept apart so that the short fields do not pay for
+// its registers.
+[[gnu::noinline]] std::optional<Decimal> ParseLong(std::string_view text, std::size_t i, std::size_t n,
+                                                   bool negative) {
   std::uint64_t small = 0;
   DecimalUnits units = 0;
   bool wide = false;
@@ -250,6 +224,42 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     }
   }
   if (!wide) units = small;
+  return Decimal::FromUnits(negative ? -units : units, scale);
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  std::size_t i = LeadingBlanks(text), n = text.size();
+  while (n > i && text[n - 1] == ' ') --n;
+  if (i == n) return Decimal();
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (n - i > 18) return ParseLong(text, i, n, negative);
+  // The fields of the tables: at most 18 characters of digits and one point fit a machine word.
+  // The whole part, then the fraction after a point.
+  std::uint64_t value = 0;
+  std::size_t at = i;
+  unsigned digit;
+  while (at < n && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
+    value = value * 10 + digit;
+    ++at;
+  }
+  int scale = 0;
+  if (at < n) {
+    if (text[at] != '.') return std::nullopt;
+    const std::size_t point = ++at;
+    while (at < n && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
+      value = value * 10 + digit;
+      ++at;
+    }
+    if (at < n) return std::nullopt;
+    scale = static_cast<int>(n - point);
+  }
+  const DecimalUnits units = static_cast<DecimalUnits>(value);
   return FromUnits(negative ? -units : units, scale);
 }
 

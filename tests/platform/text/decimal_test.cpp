@@ -67,6 +67,44 @@ TEST(Decimals, ValuesBeyondSixtyFourBitsKeepEveryDigit) {
   EXPECT_EQ(D("99999999999999999999.995").ToFixed(24, 2), "100000000000000000000.00");
 }
 
+TEST(Decimals, ParseTakesWholePartThenFraction) {
+  // Short fields gather their digits in a machine word, those over 18 characters in 128 bits;
+  // both read the same forms.
+  struct Case {
+    const char* text;
+    const char* expected;  // nullptr: not a number
+  };
+  const Case cases[] = {
+      {"12.", "12"},
+      {".5", "0.5"},
+      {".", "0"},
+      {"-", "0"},
+      {"  +7  ", "7"},
+      {"-.25", "-0.25"},
+      {"1.2.3", nullptr},
+      {"1..2", nullptr},
+      {"12 3", nullptr},
+      {"1.5 x", nullptr},
+      {"12-", nullptr},
+      {"1e5", nullptr},
+      {"123456789012345678", "123456789012345678"},
+      {"-12345678901234567.8", "-12345678901234567.8"},
+      {"1234567890123456789", "1234567890123456789"},
+      {"1234567890.12345678", "1234567890.12345678"},
+      {"1234567890.123456789.", nullptr},
+      {"12345678901234567890x", nullptr},
+      {"0.00000000000000001", "0.00000000000000001"},
+      {"         0.000000000000000001", "0.000000000000000001"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Decimal> parsed = Decimal::Parse(c.text);
+    ASSERT_EQ(parsed.has_value(), c.expected != nullptr) << c.text;
+    if (c.expected) {
+      EXPECT_EQ(parsed->ToText(), c.expected) << c.text;
+    }
+  }
+}
+
 TEST(Decimals, FixedTextAtTheEdgesOfAMachineWord) {
   // Texts of up to 19 digits are written from 64 bits, longer ones from 128: both give the same
   // text on either side of the limits of int64 and uint64.
