@@ -127,14 +127,14 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
   return end;
 }
 
-char* DigitsBefore(char* end, DecimalUnits v, int decimals) {
-  if (v > static_cast<DecimalUnits>(UINT64_MAX)) return WideDigits(end, v, decimals);
-  const std::uint64_t word = static_cast<std::uint64_t>(v);
-  if (decimals == 0) return WordDigits(end, word, 1);
+// The same for a value of a machine word, two digits at a time, the fraction and the whole part
+// apart.
+char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
+  if (decimals == 0) return WordDigits(end, v, 1);
   const std::uint64_t unit = kWordPowersOfTen.value[decimals];
-  char* text = WordDigits(end, word % unit, decimals);
+  char* text = WordDigits(end, v % unit, decimals);
   *--text = '.';
-  return WordDigits(text, word / unit, 1);
+  return WordDigits(text, v / unit, 1);
 }
 
 // Copies n bytes (n <= 64) as at most two overlapping moves of a fixed size: the texts of numbers
@@ -292,19 +292,13 @@ long long Decimal::ToInteger() const {
 
 namespace {
 
-// The text of WriteFixed and WriteZeroPadded: `units` (in units of 10^-decimals) right-aligned in
-// out[0, width), the places in front filled with `fill`, and "-" directly before the first digit
-// where `sign` is; a "-" counts for the room in either case. Returns false, with `width` times
-// "*", when the text does not fit.
-bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
-  const bool negative = units < 0;
-  // Built from the right in a buffer of fill characters, long enough for 39 digits, the point and
-  // the sign.
-  constexpr std::size_t kRoom = 64;
-  char buffer[kRoom];
-  std::memset(buffer, fill, kRoom);
+// Puts the text that ends a buffer of `kRoom` fill characters at `text` into out[0, width), with
+// "-" before it where the value is negative and `sign` is; a "-" counts for the room either way.
+// Returns false, with `width` times "*", when it does not fit.
+template <std::size_t kRoom>
+bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool negative, bool sign,
+               char fill) {
   char* const end = buffer + kRoom;
-  char* text = DigitsBefore(end, negative ? -units : units, decimals);
   if (negative && sign) *--text = '-';
   const std::size_t length = static_cast<std::size_t>(end - text) + (negative && !sign ? 1 : 0);
   const std::size_t room = static_cast<std::size_t>(std::max(width, 0));
@@ -319,6 +313,31 @@ bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fil
   const std::size_t copied = std::min(room, kRoom);
   CopyShort(out, end - copied, copied);
   return true;
+}
+
+// Values beyond a machine word, digit by digit in a buffer long enough for 39 digits, the point
+// and the sign.
+[[gnu::noinline]] bool WriteWideUnits(char* out, int width, DecimalUnits magnitude, bool negative, int decimals,
+                                      char fill, bool sign) {
+  char buffer[64];
+  std::memset(buffer, fill, sizeof buffer);
+  char* const text = WideDigits(buffer + sizeof buffer, magnitude, decimals);
+  return PlaceText(out, width, buffer, text, negative, sign, fill);
+}
+
+// The text of WriteFixed and WriteZeroPadded: `units` (in units of 10^-decimals) right-aligned in
+// out[0, width), the places in front filled with `fill`. A machine word's value has at most 20
+// digits, a point and a sign, and the fields are narrow: both fit a buffer of 32.
+bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
+  const bool negative = units < 0;
+  const DecimalUnits magnitude = negative ? -units : units;
+  if (magnitude > static_cast<DecimalUnits>(UINT64_MAX) || width > 32) {
+    return WriteWideUnits(out, width, magnitude, negative, decimals, fill, sign);
+  }
+  char buffer[32];
+  std::memset(buffer, fill, sizeof buffer);
+  char* const text = WordFixedDigits(buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude), decimals);
+  return PlaceText(out, width, buffer, text, negative, sign, fill);
 }
 
 }  // namespace
