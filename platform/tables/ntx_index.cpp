@@ -16,6 +16,9 @@ constexpr std::size_t kMaxDepth = 32;
 // 2 MiB of pages per index: the inner pages of the largest tables and a good share of their
 // leaves stay, and the engine's memory does not grow with the files.
 constexpr std::size_t kCachePages = 2048;
+// Cached pages are kept in blocks of this many, allocated as the cache fills: an index opened for
+// a few seeks takes one block, and neighbouring slots lie side by side in memory.
+constexpr std::size_t kPagesPerBlock = 32;
 // Pages read in one go when a walk in key order needs a page: bulk-built files hold leaves in key
 // order, so the next leaves are usually the next pages of the file.
 constexpr int kWalkReadAhead = 8;
@@ -112,7 +115,7 @@ std::size_t NtxIndex::PageMap::Home(std::uint32_t offset) const {
   return static_cast<std::size_t>((offset / kNtxPageSize) * 2654435769u) >> (32 - bits_);
 }
 
-std::size_t NtxIndex::PageMap::Find(std::uint32_t offset) const {
+inline std::size_t NtxIndex::PageMap::Find(std::uint32_t offset) const {
   if (used_ == 0) return kNone;
   const std::size_t mask = places_.size() - 1;
   for (std::size_t i = Home(offset);; i = (i + 1) & mask) {
@@ -176,6 +179,8 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
   // Slots are made as pages come in, up to the fixed number.
   cache_.clear();
   cache_.reserve(kCachePages);
+  blocks_.clear();
+  lastSlot_ = static_cast<std::size_t>(-1);
   cacheIndex_.Clear();
   hand_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
@@ -316,20 +321,24 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
+  // One test for every slot: an offset below 2 wraps to a large number.
+  const unsigned limit = static_cast<unsigned>(kNtxPageSize - itemSize_ - 2);
+  bool outside = false;
   for (int slot = 0; slot <= n; ++slot) {
-    const int item = static_cast<int>(U16(page + 2 + 2 * slot));
-    if (item < 2 || item + itemSize_ > kNtxPageSize) {
-      return Corrupt("item offset outside the page at " + std::to_string(offset));
-    }
+    outside |= U16(page + 2 + 2 * slot) - 2u > limit;
   }
+  if (outside) return Corrupt("item offset outside the page at " + std::to_string(offset));
   return true;
 }
 
 std::size_t NtxIndex::Victim() {
   if (cache_.size() < kCachePages) {
-    cache_.emplace_back();
-    cache_.back().bytes.assign(kNtxPageSize, 0);
-    return cache_.size() - 1;
+    const std::size_t slot = cache_.size();
+    if (slot % kPagesPerBlock == 0) {
+      blocks_.emplace_back(new unsigned char[kPagesPerBlock * kNtxPageSize]);
+    }
+    cache_.push_back({0, false, blocks_.back().get() + slot % kPagesPerBlock * kNtxPageSize});
+    return slot;
   }
   // Clock: a page used since the hand last passed gets another round.
   for (;;) {
@@ -345,19 +354,26 @@ std::size_t NtxIndex::Victim() {
   }
 }
 
-const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
+[[gnu::always_inline]] inline const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch,
+                                                                  bool* needLock) {
   // The page asked for last is asked for again most of the time.
   if (lastSlot_ < cache_.size() && cache_[lastSlot_].offset == offset && offset != 0) {
     cache_[lastSlot_].referenced = true;
-    return cache_[lastSlot_].bytes.data();
+    return cache_[lastSlot_].bytes;
   }
   const std::size_t found = cacheIndex_.Find(offset);
   if (found != PageMap::kNone) {
     CachedPage& c = cache_[found];
     c.referenced = true;
     lastSlot_ = found;
-    return c.bytes.data();
+    return c.bytes;
   }
+  return ReadPage(offset, fetch, needLock);
+}
+
+// A page not in the cache: read from the file when the lock is held, with the pages after it when
+// a walk reads ahead.
+[[gnu::noinline]] const unsigned char* NtxIndex::ReadPage(std::uint32_t offset, Fetch fetch, bool* needLock) {
   if (fetch == Fetch::kCached || !locked_) {
     *needLock = true;
     return nullptr;
@@ -385,7 +401,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
       continue;
     }
     const std::size_t slot = Victim();
-    std::memcpy(cache_[slot].bytes.data(), bytes, kNtxPageSize);
+    std::memcpy(cache_[slot].bytes, bytes, kNtxPageSize);
     cache_[slot].offset = other;
     cache_[slot].referenced = false;
     cacheIndex_.Put(other, slot);
@@ -393,12 +409,12 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
   if (!CheckPage(readBuffer_.data(), offset)) return nullptr;
   const std::size_t slot = Victim();
   CachedPage& c = cache_[slot];
-  std::memcpy(c.bytes.data(), readBuffer_.data(), kNtxPageSize);
+  std::memcpy(c.bytes, readBuffer_.data(), kNtxPageSize);
   c.offset = offset;
   c.referenced = true;
   cacheIndex_.Put(offset, slot);
   lastSlot_ = slot;
-  return c.bytes.data();
+  return c.bytes;
 }
 
 int NtxIndex::Count(const unsigned char* page) const { return static_cast<int>(U16(page)); }
@@ -648,7 +664,7 @@ bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
   }
   if (offset + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) fileSize_ = offset + kNtxPageSize;
   const std::size_t found = cacheIndex_.Find(offset);
-  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes.data(), bytes, kNtxPageSize);
+  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes, bytes, kNtxPageSize);
   return true;
 }
 
