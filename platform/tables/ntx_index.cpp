@@ -32,21 +32,77 @@ int TableBytes(int maxItems) { return 2 + 2 * (maxItems + 1); }
 
 // Keys compare as unsigned bytes, as memcmp does; a seek compares a dozen keys, so they are
 // taken eight bytes at a time, most significant byte first.
-std::uint64_t BigEndian64(const unsigned char* p) {
+[[gnu::always_inline]] inline std::uint64_t BigEndian64(const unsigned char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
-[[gnu::always_inline]] inline int CompareKeys(const unsigned char* a, const unsigned char* b, std::size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    const std::uint64_t x = BigEndian64(a), y = BigEndian64(b);
-    if (x != y) return x < y ? -1 : 1;
+
+// A key sought in pages: its bytes as big-endian words, turned once per search, so that a key in a
+// page is compared a word at a time with no loop over the last few bytes. A key of 8 bytes or more
+// ends in the word of its last 8 bytes, which overlaps the word before it; a shorter key is one
+// masked word, taken from before the key where the key field is shorter than a word (the item's
+// record number lies there).
+class KeyProbe {
+ public:
+  KeyProbe(const unsigned char* key, std::size_t len, std::size_t keySize) {
+    if (len >= 8) {
+      first_ = BigEndian64(key);
+      for (std::size_t at = 8; at + 8 <= len; at += 8) Add(at, BigEndian64(key + at));
+      if (len % 8 != 0 && len > 8) Add(len - 8, BigEndian64(key + len - 8));
+    } else if (len > 0) {
+      const std::size_t lead = keySize >= 8 ? 0 : 8 - keySize;  // bytes of the word before the key
+      unsigned char word[8] = {};
+      std::memcpy(word + lead, key, len);
+      firstMask_ = (~0ULL >> (8 * lead)) & (~0ULL << (8 * (8 - lead - len)));
+      firstAt_ = -static_cast<std::ptrdiff_t>(lead);
+      first_ = BigEndian64(word) & firstMask_;
+    } else {
+      firstMask_ = 0;
+    }
   }
-  for (; n > 0; ++a, ++b, --n) {
-    if (*a != *b) return *a < *b ? -1 : 1;
+  // Below zero when the page's key sorts before the key sought, as memcmp over its first bytes.
+  // Most keys of a page differ from the one sought in their first word.
+  [[gnu::always_inline]] int Compare(const unsigned char* pageKey) const {
+    const std::uint64_t x = BigEndian64(pageKey + firstAt_) & firstMask_;
+    if (x != first_) return x < first_ ? -1 : 1;
+    for (int k = 0; k < more_; ++k) {
+      const std::uint64_t y = BigEndian64(pageKey + at_[k]);
+      if (y != word_[k]) return y < word_[k] ? -1 : 1;
+    }
+    return 0;
   }
-  return 0;
+
+ private:
+  static constexpr int kMostWords = kNtxMaxKeySize / 8;
+  void Add(std::size_t at, std::uint64_t word) {
+    at_[more_] = at;
+    word_[more_] = word;
+    ++more_;
+  }
+  std::uint64_t first_ = 0;
+  std::uint64_t firstMask_ = ~0ULL;
+  std::ptrdiff_t firstAt_ = 0;
+  int more_ = 0;
+  std::size_t at_[kMostWords];
+  std::uint64_t word_[kMostWords];
+};
+
+// The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
+// first above it; the page's count when there is none.
+[[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe, bool upperBound) {
+  int lo = 0, hi = static_cast<int>(U16(page));
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = probe.Compare(page + U16(page + 2 + 2 * mid) + 8);
+    if (upperBound ? c <= 0 : c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 // Lays out one page: items in slot order right after the offset table, slot n carrying the
@@ -510,6 +566,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   std::size_t best = 0;
   bool haveBest = false;
   const std::size_t len = std::min<std::size_t>(key.size(), static_cast<std::size_t>(keySize_));
+  const KeyProbe probe(reinterpret_cast<const unsigned char*>(key.data()), len, static_cast<std::size_t>(keySize_));
   for (;;) {
     if (path_.size() >= kMaxDepth) {
       Corrupt("index pages loop");
@@ -518,16 +575,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      const int c = CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(key.data()), len);
-      if (upperBound ? c <= 0 : c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
+    const int lo = SlotFor(page, probe, upperBound);
     path_.push_back({pageOffset, lo});
     if (lo < n) {
       best = path_.size();
@@ -695,6 +743,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   std::memcpy(carryKey, keyIn.data(), given);
   std::memset(carryKey + given, ' ', keySize - given);
   // Descend to the leaf where the key goes after all equal keys.
+  const KeyProbe probe(reinterpret_cast<const unsigned char*>(carryKey), keySize, keySize);
   Level path[kMaxDepth];
   std::size_t depth = 0;
   std::uint32_t pageOffset = root_;
@@ -710,16 +759,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       End();
       return Status::kError;
     }
-    const int n = Count(page);
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(carryKey), keySize) <= 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
+    const int lo = SlotFor(page, probe, true);
     path[depth++] = {pageOffset, lo};
     const std::uint32_t child = ChildOf(page, lo);
     if (child == 0) break;
