@@ -213,6 +213,28 @@ void CollectFields(const Node& node, std::vector<int>* out) {
   for (const auto& arg : node.args) CollectFields(*arg, out);
 }
 
+// The key of a stored number that is in the fixed form writers give it: blanks (or zeros) before
+// the digits, the point in its place followed by all `decimals` fraction digits, no sign, and few
+// enough digits to be held exactly. Its value put into the key form gives back these very bytes,
+// the blanks read "0", so the key is copied instead. False, with *key left to the caller, for any
+// other text.
+bool FixedFormKey(std::string_view raw, int decimals, std::string* key) {
+  const std::size_t n = raw.size();
+  if (n == 0 || n > 18 || decimals < 0) return false;
+  if (decimals > 0 && static_cast<std::size_t>(decimals) + 2 > n) return false;
+  const std::size_t point = decimals > 0 ? n - static_cast<std::size_t>(decimals) - 1 : n;
+  key->resize(n);
+  char* const out = key->data();
+  std::size_t i = 0;
+  for (; i < point && raw[i] == ' '; ++i) out[i] = '0';
+  for (; i < n; ++i) {
+    const char c = raw[i];
+    if (i == point ? c != '.' : c < '0' || c > '9') return false;
+    out[i] = c;
+  }
+  return true;
+}
+
 bool IsTextField(const Node& node, const std::vector<DbfField>& fields) {
   if (node.kind != Node::Kind::kField) return false;
   const char type = fields[static_cast<std::size_t>(node.field)].type;
@@ -272,6 +294,7 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
     std::string_view raw;
     if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
       raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+      if (raw.size() == static_cast<std::size_t>(size_) && FixedFormKey(raw, decimals_, key)) return;
     }
     *key = NumericKeyBytes(Decimal::Parse(raw).value_or(Decimal()), size_, decimals_);
     if (key->empty()) *key = NumericKeyBytes(Decimal(), size_, decimals_);
