@@ -75,18 +75,24 @@ struct Area {
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
-// closed since: the pass selects its tables by alias several times per position.
+// closed since (an open or a close forgets them all): the pass selects its tables by alias
+// several times per position. An alias has its place among pairs of entries by its bytes, so a
+// look-up compares at most two; the one found last is kept first.
 struct AliasMemo {
-  static constexpr std::size_t kEntries = 8;
+  static constexpr std::size_t kEntries = 16;
   struct Entry {
     std::uint64_t text = 0;  // the bytes as given, as AliasHead packs them (unfolded)
     std::size_t size = 0;    // 0: unused
     int number = 0;
-    std::uint64_t generation = 0;
   };
   Entry entries[kEntries];
-  std::size_t next = 0;
-  std::uint64_t generation = 1;  // changes whenever an area is opened or closed
+  Entry* PairFor(std::uint64_t text, std::size_t size) {
+    const std::uint64_t mixed = (text ^ size) * 0x9E3779B97F4A7C15ULL;
+    return &entries[static_cast<std::size_t>(mixed >> 60) & ~std::size_t{1}];
+  }
+  void Forget() {
+    for (Entry& e : entries) e = Entry{};
+  }
 };
 
 struct Engine {
@@ -348,8 +354,9 @@ void ReportMissingField(const Area* a, std::string_view name) {
   return nullptr;
 }
 
+// The record always holds the table's record length, which its fields fill.
 std::string_view Raw(const Area& a, const DbfField& f) {
-  return std::string_view(a.record).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+  return std::string_view(a.record.data() + f.offset, static_cast<std::size_t>(f.width));
 }
 
 // Checks that the current record may be written; false when the write is to be left out.
@@ -455,7 +462,7 @@ bool DbUseArea(std::string_view file) {
   Area& a = *area;
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
   e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.Select(number);
   Load(a, 1);
   return true;
@@ -491,35 +498,40 @@ std::uint64_t PackedAlias(std::string_view alias) {
   for (std::size_t i = 0; i < n; ++i) text |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return text;
 }
-}  // namespace
 
-int DbAreaNumber(std::string_view alias) {
-  AliasMemo& memo = TheEngine().aliases;
-  std::uint64_t text = 0;
-  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
-    text = PackedAlias(alias);
-    for (const AliasMemo::Entry& e : memo.entries) {
-      if (e.text == text && e.size == alias.size() && e.generation == memo.generation) return e.number;
-    }
-  }
-  // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
-  // look-up comes before most table operations, so it makes no copies.
+// Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
+// look-up comes before most table operations, so it makes no copies.
+int AreaSpelled(std::string_view alias) {
   std::size_t from = 0, to = alias.size();
   while (from < to && (alias[from] == ' ' || alias[from] == '\t' || alias[from] == '\r' || alias[from] == '\n')) {
     ++from;
   }
   while (to > from && alias[to - 1] == ' ') --to;
-  const int number = AreaNamed(alias.substr(from, to - from));
-  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
-    memo.entries[memo.next] = {text, alias.size(), number, memo.generation};
-    memo.next = (memo.next + 1) % AliasMemo::kEntries;
+  return AreaNamed(alias.substr(from, to - from));
+}
+
+int AreaNumberOf(std::string_view alias) {
+  const std::size_t size = alias.size();
+  if (size == 0 || size > kAliasHeadBytes) return AreaSpelled(alias);
+  const std::uint64_t text = PackedAlias(alias);
+  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  if (pair[1].text == text && pair[1].size == size) {
+    std::swap(pair[0], pair[1]);
+    return pair[0].number;
   }
+  const int number = AreaSpelled(alias);
+  pair[1] = pair[0];
+  pair[0] = {text, size, number};
   return number;
 }
+}  // namespace
+
+int DbAreaNumber(std::string_view alias) { return AreaNumberOf(alias); }
 
 bool DbSelectArea(std::string_view alias) {
   for (;;) {
-    const int number = DbAreaNumber(alias);
+    const int number = AreaNumberOf(alias);
     if (number != 0) {
       TheEngine().Select(number);
       return true;
@@ -544,7 +556,7 @@ void DbCloseArea() {
   ReleaseLocks(*a);
   Engine& e = TheEngine();
   e.areas[static_cast<std::size_t>(a->number - 1)].reset();
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.current = nullptr;
 }
 
@@ -557,7 +569,7 @@ void DbCloseAll() {
     ReleaseLocks(*area);
   }
   e.areas.clear();
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.Select(0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <functional>
@@ -195,6 +196,58 @@ TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
   EXPECT_EQ(seen_.size(), 2u);
   EXPECT_EQ(DbAreaNumber("LATER"), 1);
   EXPECT_EQ(DbAreaNumber("Later"), 1);
+}
+
+// Aliases are looked up again and again in every spelling: each look-up answers the area open
+// under that alias now, across opens and closes and many aliases alike in their bytes.
+TEST_F(TableEngine, AliasesFindTheirAreasInEverySpellingAcrossOpensAndCloses) {
+  const std::vector<std::string> names = {"A",  "B",  "T1",      "T2",       "T3",        "LA1000",  "LA1001",
+                                          "LL1000", "AP1000", "ZEL_UM", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ"};
+  for (const std::string& n : names) ASSERT_TRUE(DbCreate(Path(n + ".dbf"), {{"X", 'C', 1, 0}}));
+  // A look-up before the open must not be remembered past it.
+  EXPECT_EQ(DbAreaNumber("T2"), 0);
+  std::vector<int> expected(names.size(), 0);
+  auto check = [&](const char* when) {
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(std::string(when) + ": " + names[i]);
+        std::string lower = names[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(DbAreaNumber(names[i]), expected[i]);
+        EXPECT_EQ(DbAreaNumber(lower), expected[i]);
+        EXPECT_EQ(DbAreaNumber(" " + names[i] + "  "), expected[i]);
+        if (expected[i] != 0) {
+          ASSERT_TRUE(DbSelectArea(lower));
+          EXPECT_EQ(DbSelectedArea(), expected[i]);
+          EXPECT_EQ(DbAlias(), names[i]);
+        }
+      }
+      EXPECT_EQ(DbAreaNumber("T"), 0);
+      EXPECT_EQ(DbAreaNumber("ABCDEFG"), 0);
+    }
+  };
+  check("none open");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(DbUseArea(Path(names[i] + ".dbf")));
+    expected[i] = static_cast<int>(i) + 1;
+  }
+  check("all open");
+  // Closing frees the numbers; the next opens take the lowest free ones.
+  for (std::size_t i : {2u, 5u, 9u}) {
+    ASSERT_TRUE(DbSelectArea(names[i]));
+    DbCloseArea();
+    expected[i] = 0;
+  }
+  check("three closed");
+  ASSERT_TRUE(DbUseArea(Path(names[9] + ".dbf")));
+  expected[9] = 3;
+  ASSERT_TRUE(DbUseArea(Path(names[2] + ".dbf")));
+  expected[2] = 6;
+  check("reopened elsewhere");
+  DbCloseAll();
+  std::fill(expected.begin(), expected.end(), 0);
+  check("all closed");
+  EXPECT_TRUE(seen_.empty());
 }
 
 TEST_F(TableEngine, SelectingAnAreaNotOpenRaisesAliasDoesNotExist) {
