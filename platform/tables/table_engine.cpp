@@ -63,8 +63,11 @@ struct Area {
   bool dirty = false;
   bool keysPending = false;    // an appended record whose keys are not yet in the indexes
   bool cursorSynced = false;   // the controlling index's cursor stands on the current record
-  // The record as it was before the first change since the last flush: the old keys come from it.
+  // The record as it was before the first change of a field that a key reads since the last
+  // flush (kept: it is there): the old keys come from it. Changes of other fields leave every key.
   std::string original;
+  bool originalKept = false;
+  std::vector<char> keyField;  // per field: read by a maintained index's key (all when one is a function)
   std::string oldKey;
   std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
@@ -212,7 +215,7 @@ bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
 void Flush(Area& a) {
   if (!a.dirty && !a.keysPending) return;
   if (a.eof) {
-    a.dirty = a.keysPending = false;
+    a.dirty = a.keysPending = a.originalKept = false;
     return;
   }
   while (!a.table.WriteRecord(a.recno, a.record)) {
@@ -221,7 +224,9 @@ void Flush(Area& a) {
       break;
     }
   }
-  for (std::size_t i = 0; i < a.indexes.size(); ++i) {
+  // No field that a key reads was written: every index entry stands.
+  const std::size_t updated = a.keysPending || a.originalKept ? a.indexes.size() : 0;
+  for (std::size_t i = 0; i < updated; ++i) {
     AreaIndex& index = a.indexes[i];
     if (!index.Maintained()) continue;
     const std::uint32_t recno = static_cast<std::uint32_t>(a.recno);
@@ -247,6 +252,7 @@ void Flush(Area& a) {
   }
   a.dirty = false;
   a.keysPending = false;
+  a.originalKept = false;
 }
 
 void ReleaseLocks(Area& a) {
@@ -254,10 +260,23 @@ void ReleaseLocks(Area& a) {
   a.locks.clear();
 }
 
+// Notes the fields that the area's maintained indexes read.
+void MarkKeyFields(Area& a) {
+  a.keyField.assign(a.table.Fields().size(), 0);
+  for (const AreaIndex& index : a.indexes) {
+    if (index.function) {
+      std::fill(a.keyField.begin(), a.keyField.end(), 1);
+    } else if (index.expression.Valid()) {
+      for (int field : index.expression.ReadFields()) a.keyField[static_cast<std::size_t>(field)] = 1;
+    }
+  }
+}
+
 void CloseIndexes(Area& a) {
   a.indexes.clear();
   a.order = 0;
   a.cursorSynced = false;
+  MarkKeyFields(a);
 }
 
 // Moves the area to the record the controlling index's cursor stands on, or to end of file.
@@ -359,16 +378,26 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return std::string_view(a.record.data() + f.offset, static_cast<std::size_t>(f.width));
 }
 
-// Checks that the current record may be written; false when the write is to be left out.
-bool BeginWrite(Area& a) {
-  if (a.eof) return false;
+// Checks that the current record may be written to field `f`; false when the write is to be left
+// out. Keeps the record as it stands before a key's field first changes.
+// The error box for a write without the record's lock; true once Retry finds the lock held.
+[[gnu::noinline, gnu::cold]] bool LockHeldAfterRetries(Area& a) {
   while (!a.Holds(a.recno)) {
     if (!Raise("DBFNTX", kLockRequiredCode, "Lock required", a.file, "record " + std::to_string(a.recno), 0, true,
                true)) {
       return false;
     }
   }
-  if (!a.dirty && !a.keysPending && !a.indexes.empty()) a.original.assign(a.record);
+  return true;
+}
+
+bool BeginWrite(Area& a, const DbfField& f) {
+  if (a.eof) return false;
+  if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
+  if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
+    a.original.assign(a.record);
+    a.originalKept = true;
+  }
   return true;
 }
 
@@ -460,6 +489,7 @@ bool DbUseArea(std::string_view file) {
   area->aliasHead = AliasHead(alias);
   area->file = name;
   Area& a = *area;
+  MarkKeyFields(a);
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
   e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
   e.aliases.Forget();
@@ -529,17 +559,27 @@ int AreaNumberOf(std::string_view alias) {
 
 int DbAreaNumber(std::string_view alias) { return AreaNumberOf(alias); }
 
-bool DbSelectArea(std::string_view alias) {
+namespace {
+// The error box for an alias not open, and the look-ups that Retry makes.
+[[gnu::noinline, gnu::cold]] bool SelectAfterRetries(std::string_view alias) {
   for (;;) {
+    if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
+      return false;
+    }
     const int number = AreaNumberOf(alias);
     if (number != 0) {
       TheEngine().Select(number);
       return true;
     }
-    if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
-      return false;
-    }
   }
+}
+}  // namespace
+
+bool DbSelectArea(std::string_view alias) {
+  const int number = AreaNumberOf(alias);
+  if (number == 0) return SelectAfterRetries(alias);
+  TheEngine().Select(number);
+  return true;
 }
 
 int DbSelectedArea() { return Selected() != nullptr ? TheEngine().selected : 0; }
@@ -598,6 +638,7 @@ bool DbSetIndex(std::string_view file) {
     if (index.expression.Size() != index.ntx->KeySize()) index.expression = KeyExpression();
   }
   a->indexes.push_back(std::move(index));
+  MarkKeyFields(*a);
   a->order = 1;
   GoTop(*a);
   return true;
@@ -661,6 +702,7 @@ bool DbCreateIndex(std::string_view file, std::string_view keyText, IndexKeyFunc
     }
   }
   a->indexes.push_back(std::move(index));
+  MarkKeyFields(*a);
   a->order = 1;
   GoTop(*a);
   return true;
@@ -939,7 +981,7 @@ bool FieldGetLogical(std::string_view name) {
 void FieldPut(int pos, std::string_view text) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'C' && f->type != 'M') {
     TypeMismatch(*a, *f);
     return;
@@ -950,7 +992,7 @@ void FieldPut(int pos, std::string_view text) {
 void FieldPut(int pos, const Decimal& number) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'N' && f->type != 'F') {
     TypeMismatch(*a, *f);
     return;
@@ -966,7 +1008,7 @@ void FieldPut(int pos, const Decimal& number) {
 void FieldPut(int pos, const Date& date) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'D') {
     TypeMismatch(*a, *f);
     return;
@@ -977,7 +1019,7 @@ void FieldPut(int pos, const Date& date) {
 void FieldPutLogical(int pos, bool value) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'L') {
     TypeMismatch(*a, *f);
     return;

@@ -392,6 +392,38 @@ TEST_F(TableEngine, EachIndexFollowsTheFieldsOfItsOwnKey) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// A key function may read any field: a change of any field may move its key.
+TEST_F(TableEngine, AKeyFunctionFollowsEveryFieldItReads) {
+  MakeArticles("k.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("k.ntx"), "STR(MENGE,8,2)", [] { return FieldGetText("MENGE"); }));
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  AppendArticle("C", 3);
+  DbUnlock();
+  struct Change {
+    const char* seek;  // the key of the record to change
+    bool dateFirst;    // a field outside the key is written before the key's field
+    int value;
+    const char* order;  // ART in index order afterwards
+  };
+  const std::vector<Change> changes = {{"    2.00", false, 7, "ACB"},
+                                       {"    1.00", true, 9, "CBA"},
+                                       {"    7.00", true, 0, "BCA"}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.seek);
+    ASSERT_TRUE(DbSeek(std::string_view(c.seek)));
+    ASSERT_TRUE(DbRLock());
+    if (c.dateFirst) FieldPut("WANN", *Date::FromYmd(2024, 5, 1));
+    FieldPut("MENGE", Decimal(c.value));
+    DbUnlock();
+    EXPECT_FALSE(DbSeek(std::string_view(c.seek)));
+    std::string order;
+    for (DbGoTop(); !Eof(); DbSkip()) order += FieldView(1).substr(0, 1);
+    EXPECT_EQ(order, c.order);
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, KeysRemovedInBulkKeepTheTreeWalkable) {
   MakeArticles("r.dbf");
   ASSERT_TRUE(DbCreateIndex(Path("r.ntx"), "ART"));
