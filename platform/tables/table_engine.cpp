@@ -67,7 +67,8 @@ struct Area {
   // flush (kept: it is there): the old keys come from it. Changes of other fields leave every key.
   std::string original;
   bool originalKept = false;
-  std::vector<char> keyField;  // per field: read by a maintained index's key (all when one is a function)
+  std::vector<char> keyField;
+  int fieldCount = 0;  // the table's, which stays as the open found it  // per field: read by a maintained index's key (all when one is a function)
   std::string oldKey;
   std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
@@ -365,12 +366,14 @@ void ReportMissingField(const Area* a, std::string_view name) {
 }
 
 // The field for a position, or null after reporting a missing one.
-[[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
-  if (a != nullptr && pos >= 1 && pos <= static_cast<int>(a->table.Fields().size())) {
-    return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
-  }
+[[gnu::noinline, gnu::cold]] const DbfField* MissingFieldAt(const Area* a, int pos) {
   ReportMissingField(a, std::to_string(pos));
   return nullptr;
+}
+
+[[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
+  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+  return MissingFieldAt(a, pos);
 }
 
 // The record always holds the table's record length, which its fields fill.
@@ -489,6 +492,7 @@ bool DbUseArea(std::string_view file) {
   area->aliasHead = AliasHead(alias);
   area->file = name;
   Area& a = *area;
+  a.fieldCount = static_cast<int>(a.table.Fields().size());
   MarkKeyFields(a);
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
   e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
