@@ -16,6 +16,9 @@ constexpr std::size_t kMaxDepth = 32;
 // 2 MiB of pages per index: the inner pages of the largest tables and a good share of their
 // leaves stay, and the engine's memory does not grow with the files.
 constexpr std::size_t kCachePages = 2048;
+// Cached pages are kept in blocks of this many, allocated as the cache fills: an index opened for
+// a few seeks takes one block, and neighbouring slots lie side by side in memory.
+constexpr std::size_t kPagesPerBlock = 32;
 // Pages read in one go when a walk in key order needs a page: bulk-built files hold leaves in key
 // order, so the next leaves are usually the next pages of the file.
 constexpr int kWalkReadAhead = 8;
@@ -29,21 +32,77 @@ int TableBytes(int maxItems) { return 2 + 2 * (maxItems + 1); }
 
 // Keys compare as unsigned bytes, as memcmp does; a seek compares a dozen keys, so they are
 // taken eight bytes at a time, most significant byte first.
-std::uint64_t BigEndian64(const unsigned char* p) {
+[[gnu::always_inline]] inline std::uint64_t BigEndian64(const unsigned char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
-[[gnu::always_inline]] inline int CompareKeys(const unsigned char* a, const unsigned char* b, std::size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    const std::uint64_t x = BigEndian64(a), y = BigEndian64(b);
-    if (x != y) return x < y ? -1 : 1;
+
+// A key sought in pages: its bytes as big-endian words, turned once per search, so that a key in a
+// page is compared a word at a time with no loop over the last few bytes. A key of 8 bytes or more
+// ends in the word of its last 8 bytes, which overlaps the word before it; a shorter key is one
+// masked word, taken from before the key where the key field is shorter than a word (the item's
+// record number lies there).
+class KeyProbe {
+ public:
+  KeyProbe(const unsigned char* key, std::size_t len, std::size_t keySize) {
+    if (len >= 8) {
+      first_ = BigEndian64(key);
+      for (std::size_t at = 8; at + 8 <= len; at += 8) Add(at, BigEndian64(key + at));
+      if (len % 8 != 0 && len > 8) Add(len - 8, BigEndian64(key + len - 8));
+    } else if (len > 0) {
+      const std::size_t lead = keySize >= 8 ? 0 : 8 - keySize;  // bytes of the word before the key
+      unsigned char word[8] = {};
+      std::memcpy(word + lead, key, len);
+      firstMask_ = (~0ULL >> (8 * lead)) & (~0ULL << (8 * (8 - lead - len)));
+      firstAt_ = -static_cast<std::ptrdiff_t>(lead);
+      first_ = BigEndian64(word) & firstMask_;
+    } else {
+      firstMask_ = 0;
+    }
   }
-  for (; n > 0; ++a, ++b, --n) {
-    if (*a != *b) return *a < *b ? -1 : 1;
+  // Below zero when the page's key sorts before the key sought, as memcmp over its first bytes.
+  // Most keys of a page differ from the one sought in their first word.
+  [[gnu::always_inline]] int Compare(const unsigned char* pageKey) const {
+    const std::uint64_t x = BigEndian64(pageKey + firstAt_) & firstMask_;
+    if (x != first_) return x < first_ ? -1 : 1;
+    for (int k = 0; k < more_; ++k) {
+      const std::uint64_t y = BigEndian64(pageKey + at_[k]);
+      if (y != word_[k]) return y < word_[k] ? -1 : 1;
+    }
+    return 0;
   }
-  return 0;
+
+ private:
+  static constexpr int kMostWords = kNtxMaxKeySize / 8;
+  void Add(std::size_t at, std::uint64_t word) {
+    at_[more_] = at;
+    word_[more_] = word;
+    ++more_;
+  }
+  std::uint64_t first_ = 0;
+  std::uint64_t firstMask_ = ~0ULL;
+  std::ptrdiff_t firstAt_ = 0;
+  int more_ = 0;
+  std::size_t at_[kMostWords];
+  std::uint64_t word_[kMostWords];
+};
+
+// The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
+// first above it; the page's count when there is none.
+[[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe, bool upperBound) {
+  int lo = 0, hi = static_cast<int>(U16(page));
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = probe.Compare(page + U16(page + 2 + 2 * mid) + 8);
+    if (upperBound ? c <= 0 : c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 // Lays out one page: items in slot order right after the offset table, slot n carrying the
@@ -112,7 +171,7 @@ std::size_t NtxIndex::PageMap::Home(std::uint32_t offset) const {
   return static_cast<std::size_t>((offset / kNtxPageSize) * 2654435769u) >> (32 - bits_);
 }
 
-std::size_t NtxIndex::PageMap::Find(std::uint32_t offset) const {
+inline std::size_t NtxIndex::PageMap::Find(std::uint32_t offset) const {
   if (used_ == 0) return kNone;
   const std::size_t mask = places_.size() - 1;
   for (std::size_t i = Home(offset);; i = (i + 1) & mask) {
@@ -176,6 +235,8 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
   // Slots are made as pages come in, up to the fixed number.
   cache_.clear();
   cache_.reserve(kCachePages);
+  blocks_.clear();
+  lastSlot_ = static_cast<std::size_t>(-1);
   cacheIndex_.Clear();
   hand_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
@@ -316,20 +377,24 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
+  // One test for every slot: an offset below 2 wraps to a large number.
+  const unsigned limit = static_cast<unsigned>(kNtxPageSize - itemSize_ - 2);
+  bool outside = false;
   for (int slot = 0; slot <= n; ++slot) {
-    const int item = static_cast<int>(U16(page + 2 + 2 * slot));
-    if (item < 2 || item + itemSize_ > kNtxPageSize) {
-      return Corrupt("item offset outside the page at " + std::to_string(offset));
-    }
+    outside |= U16(page + 2 + 2 * slot) - 2u > limit;
   }
+  if (outside) return Corrupt("item offset outside the page at " + std::to_string(offset));
   return true;
 }
 
 std::size_t NtxIndex::Victim() {
   if (cache_.size() < kCachePages) {
-    cache_.emplace_back();
-    cache_.back().bytes.assign(kNtxPageSize, 0);
-    return cache_.size() - 1;
+    const std::size_t slot = cache_.size();
+    if (slot % kPagesPerBlock == 0) {
+      blocks_.emplace_back(new unsigned char[kPagesPerBlock * kNtxPageSize]);
+    }
+    cache_.push_back({0, false, blocks_.back().get() + slot % kPagesPerBlock * kNtxPageSize});
+    return slot;
   }
   // Clock: a page used since the hand last passed gets another round.
   for (;;) {
@@ -345,19 +410,26 @@ std::size_t NtxIndex::Victim() {
   }
 }
 
-const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
+[[gnu::always_inline]] inline const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch,
+                                                                  bool* needLock) {
   // The page asked for last is asked for again most of the time.
   if (lastSlot_ < cache_.size() && cache_[lastSlot_].offset == offset && offset != 0) {
     cache_[lastSlot_].referenced = true;
-    return cache_[lastSlot_].bytes.data();
+    return cache_[lastSlot_].bytes;
   }
   const std::size_t found = cacheIndex_.Find(offset);
   if (found != PageMap::kNone) {
     CachedPage& c = cache_[found];
     c.referenced = true;
     lastSlot_ = found;
-    return c.bytes.data();
+    return c.bytes;
   }
+  return ReadPage(offset, fetch, needLock);
+}
+
+// A page not in the cache: read from the file when the lock is held, with the pages after it when
+// a walk reads ahead.
+[[gnu::noinline]] const unsigned char* NtxIndex::ReadPage(std::uint32_t offset, Fetch fetch, bool* needLock) {
   if (fetch == Fetch::kCached || !locked_) {
     *needLock = true;
     return nullptr;
@@ -385,7 +457,7 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
       continue;
     }
     const std::size_t slot = Victim();
-    std::memcpy(cache_[slot].bytes.data(), bytes, kNtxPageSize);
+    std::memcpy(cache_[slot].bytes, bytes, kNtxPageSize);
     cache_[slot].offset = other;
     cache_[slot].referenced = false;
     cacheIndex_.Put(other, slot);
@@ -393,12 +465,12 @@ const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch, bool* nee
   if (!CheckPage(readBuffer_.data(), offset)) return nullptr;
   const std::size_t slot = Victim();
   CachedPage& c = cache_[slot];
-  std::memcpy(c.bytes.data(), readBuffer_.data(), kNtxPageSize);
+  std::memcpy(c.bytes, readBuffer_.data(), kNtxPageSize);
   c.offset = offset;
   c.referenced = true;
   cacheIndex_.Put(offset, slot);
   lastSlot_ = slot;
-  return c.bytes.data();
+  return c.bytes;
 }
 
 int NtxIndex::Count(const unsigned char* page) const { return static_cast<int>(U16(page)); }
@@ -494,6 +566,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   std::size_t best = 0;
   bool haveBest = false;
   const std::size_t len = std::min<std::size_t>(key.size(), static_cast<std::size_t>(keySize_));
+  const KeyProbe probe(reinterpret_cast<const unsigned char*>(key.data()), len, static_cast<std::size_t>(keySize_));
   for (;;) {
     if (path_.size() >= kMaxDepth) {
       Corrupt("index pages loop");
@@ -502,16 +575,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      const int c = CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(key.data()), len);
-      if (upperBound ? c <= 0 : c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
+    const int lo = SlotFor(page, probe, upperBound);
     path_.push_back({pageOffset, lo});
     if (lo < n) {
       best = path_.size();
@@ -648,7 +712,7 @@ bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
   }
   if (offset + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) fileSize_ = offset + kNtxPageSize;
   const std::size_t found = cacheIndex_.Find(offset);
-  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes.data(), bytes, kNtxPageSize);
+  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes, bytes, kNtxPageSize);
   return true;
 }
 
@@ -679,6 +743,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   std::memcpy(carryKey, keyIn.data(), given);
   std::memset(carryKey + given, ' ', keySize - given);
   // Descend to the leaf where the key goes after all equal keys.
+  const KeyProbe probe(reinterpret_cast<const unsigned char*>(carryKey), keySize, keySize);
   Level path[kMaxDepth];
   std::size_t depth = 0;
   std::uint32_t pageOffset = root_;
@@ -694,16 +759,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       End();
       return Status::kError;
     }
-    const int n = Count(page);
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (CompareKeys(ItemAt(page, mid) + 8, reinterpret_cast<const unsigned char*>(carryKey), keySize) <= 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
+    const int lo = SlotFor(page, probe, true);
     path[depth++] = {pageOffset, lo};
     const std::uint32_t child = ChildOf(page, lo);
     if (child == 0) break;

@@ -5,6 +5,7 @@
 // happens under the lock byte at 1,000,000,000, and the cache is dropped whenever the header shows
 // that another program changed the index. Knows nothing of tables or of the error box.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ class NtxIndex {
   struct CachedPage {
     std::uint32_t offset = 0;
     bool referenced = false;
-    std::vector<unsigned char> bytes;
+    unsigned char* bytes = nullptr;  // a page's place in one of blocks_
   };
   struct Level {
     std::uint32_t page;
@@ -121,6 +122,7 @@ class NtxIndex {
   void End();
   void DropCache();
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
+  const unsigned char* ReadPage(std::uint32_t offset, Fetch fetch, bool* needLock);
   std::size_t Victim();
   bool CheckPage(const unsigned char* page, std::uint32_t offset);
   int Count(const unsigned char* page) const;
@@ -163,6 +165,7 @@ class NtxIndex {
 
   PageMap cacheIndex_;
   std::vector<CachedPage> cache_;
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;  // the cached pages, a few dozen to a block
   std::size_t hand_ = 0;
   std::size_t lastSlot_ = static_cast<std::size_t>(-1);
   int readAhead_ = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dates/date.h"
@@ -18,6 +19,7 @@ struct KeyExpression::Node {
   std::string literal;
   int width = -1;     // STR(): -1 when not given
   int decimals = -1;  // STR(): -1 when not given
+  char type = 'C';    // of the value: C, N or D, as Eval gives it
   std::vector<std::unique_ptr<Node>> args;
 };
 
@@ -208,9 +210,103 @@ Value Eval(const Node& node, const std::vector<DbfField>& fields, std::string_vi
   return v;
 }
 
+// The type of each node's value, which follows from the fields alone.
+void SetTypes(Node& node, const std::vector<DbfField>& fields) {
+  for (auto& arg : node.args) SetTypes(*arg, fields);
+  switch (node.kind) {
+    case Node::Kind::kField: {
+      const char type = fields[static_cast<std::size_t>(node.field)].type;
+      node.type = type == 'N' || type == 'F' ? 'N' : type == 'D' ? 'D' : 'C';
+      break;
+    }
+    case Node::Kind::kLower:
+    case Node::Kind::kUpper:
+      node.type = node.args[0]->type;
+      break;
+    default:
+      node.type = 'C';
+  }
+}
+
+// Eight bytes at a time what LowerAscii (first 'A') or UpperAscii (first 'a') does to each: a
+// byte from `first` to `first` + 25 has its 0x20 bit turned over. Within each byte of the low
+// seven bits the additions carry into the byte's top bit and no further.
+void TurnCase(char* p, std::size_t n, char first) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
+  const std::uint64_t toFirst = kOnes * static_cast<std::uint64_t>(0x80 - first);
+  const std::uint64_t pastLast = kOnes * static_cast<std::uint64_t>(0x80 - first - 26);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    const std::uint64_t low = x & ~kTops;
+    const std::uint64_t letters = (low + toFirst) & ~(low + pastLast) & ~x & kTops;
+    x ^= letters >> 2;
+    std::memcpy(p + i, &x, 8);
+  }
+  for (; i < n; ++i) p[i] = first == 'A' ? LowerAscii(p[i]) : UpperAscii(p[i]);
+}
+
+// Appends the value of a text node to *key, as Eval would give its text.
+void AppendText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, std::string* key) {
+  switch (node.kind) {
+    case Node::Kind::kField: {
+      const DbfField& f = fields[static_cast<std::size_t>(node.field)];
+      const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
+      if (offset + width <= record.size()) {
+        key->append(record.data() + offset, width);
+      } else {
+        key->append(width, ' ');
+      }
+      return;
+    }
+    case Node::Kind::kLiteral:
+      key->append(node.literal);
+      return;
+    case Node::Kind::kLower:
+    case Node::Kind::kUpper: {
+      const std::size_t start = key->size();
+      AppendText(*node.args[0], fields, record, key);
+      TurnCase(key->data() + start, key->size() - start, node.kind == Node::Kind::kLower ? 'A' : 'a');
+      return;
+    }
+    case Node::Kind::kConcat:
+      for (const auto& arg : node.args) {
+        if (arg->type == 'C') AppendText(*arg, fields, record, key);
+      }
+      return;
+    case Node::Kind::kStr:
+    case Node::Kind::kDtos:
+      key->append(Eval(node, fields, record).text);
+      return;
+  }
+}
+
 void CollectFields(const Node& node, std::vector<int>* out) {
   if (node.kind == Node::Kind::kField) out->push_back(node.field);
   for (const auto& arg : node.args) CollectFields(*arg, out);
+}
+
+// The key of a stored number that is in the fixed form writers give it: blanks (or zeros) before
+// the digits, the point in its place followed by all `decimals` fraction digits, no sign, and few
+// enough digits to be held exactly. Its value put into the key form gives back these very bytes,
+// the blanks read "0", so the key is copied instead. False, with *key left to the caller, for any
+// other text.
+bool FixedFormKey(std::string_view raw, int decimals, std::string* key) {
+  const std::size_t n = raw.size();
+  if (n == 0 || n > 18 || decimals < 0) return false;
+  if (decimals > 0 && static_cast<std::size_t>(decimals) + 2 > n) return false;
+  const std::size_t point = decimals > 0 ? n - static_cast<std::size_t>(decimals) - 1 : n;
+  key->resize(n);
+  char* const out = key->data();
+  std::size_t i = 0;
+  for (; i < point && raw[i] == ' '; ++i) out[i] = '0';
+  for (; i < n; ++i) {
+    const char c = raw[i];
+    if (i == point ? c != '.' : c < '0' || c > '9') return false;
+    out[i] = c;
+  }
+  return true;
 }
 
 bool IsTextField(const Node& node, const std::vector<DbfField>& fields) {
@@ -231,6 +327,7 @@ bool KeyExpression::Parse(std::string_view text, const std::vector<DbfField>& fi
   Parser parser(text, fields_);
   root_ = parser.Parse();
   if (!root_) return false;
+  SetTypes(*root_, fields_);
   std::size_t recordLength = 1;
   for (const DbfField& f : fields_) recordLength += static_cast<std::size_t>(f.width);
   const std::string blank(recordLength, ' ');
@@ -272,9 +369,17 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
     std::string_view raw;
     if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
       raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+      if (raw.size() == static_cast<std::size_t>(size_) && FixedFormKey(raw, decimals_, key)) return;
     }
     *key = NumericKeyBytes(Decimal::Parse(raw).value_or(Decimal()), size_, decimals_);
     if (key->empty()) *key = NumericKeyBytes(Decimal(), size_, decimals_);
+    key->resize(static_cast<std::size_t>(size_), ' ');
+    return;
+  }
+  if (root_ && plainField_ < 0 && root_->type == 'C') {
+    // Any other text key: its pieces appended in place.
+    key->clear();
+    AppendText(*root_, fields_, record, key);
     key->resize(static_cast<std::size_t>(size_), ' ');
     return;
   }
@@ -293,11 +398,7 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   } else {
     std::memset(out, ' ', width);
   }
-  if (plainCase_ < 0) {
-    for (std::size_t i = 0; i < width; ++i) out[i] = LowerAscii(out[i]);
-  } else if (plainCase_ > 0) {
-    for (std::size_t i = 0; i < width; ++i) out[i] = UpperAscii(out[i]);
-  }
+  if (plainCase_ != 0) TurnCase(out, width, plainCase_ < 0 ? 'A' : 'a');
   if (width < static_cast<std::size_t>(size_)) std::memset(out + width, ' ', static_cast<std::size_t>(size_) - width);
   key->resize(static_cast<std::size_t>(size_));
 }

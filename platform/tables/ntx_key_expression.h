@@ -42,6 +42,8 @@ class KeyExpression {
   // True when every field the expression reads holds the same bytes in both records, so that
   // both give the same key.
   bool SameKey(std::string_view a, std::string_view b) const;
+  // The fields (indexes into the field list) that the expression reads.
+  const std::vector<int>& ReadFields() const { return readFields_; }
 
   struct Node;
 

@@ -63,8 +63,12 @@ struct Area {
   bool dirty = false;
   bool keysPending = false;    // an appended record whose keys are not yet in the indexes
   bool cursorSynced = false;   // the controlling index's cursor stands on the current record
-  // The record as it was before the first change since the last flush: the old keys come from it.
+  // The record as it was before the first change of a field that a key reads since the last
+  // flush (kept: it is there): the old keys come from it. Changes of other fields leave every key.
   std::string original;
+  bool originalKept = false;
+  std::vector<char> keyField;
+  int fieldCount = 0;  // the table's, which stays as the open found it  // per field: read by a maintained index's key (all when one is a function)
   std::string oldKey;
   std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
@@ -75,18 +79,24 @@ struct Area {
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
-// closed since: the pass selects its tables by alias several times per position.
+// closed since (an open or a close forgets them all): the pass selects its tables by alias
+// several times per position. An alias has its place among pairs of entries by its bytes, so a
+// look-up compares at most two; the one found last is kept first.
 struct AliasMemo {
-  static constexpr std::size_t kEntries = 8;
+  static constexpr std::size_t kEntries = 16;
   struct Entry {
     std::uint64_t text = 0;  // the bytes as given, as AliasHead packs them (unfolded)
     std::size_t size = 0;    // 0: unused
     int number = 0;
-    std::uint64_t generation = 0;
   };
   Entry entries[kEntries];
-  std::size_t next = 0;
-  std::uint64_t generation = 1;  // changes whenever an area is opened or closed
+  Entry* PairFor(std::uint64_t text, std::size_t size) {
+    const std::uint64_t mixed = (text ^ size) * 0x9E3779B97F4A7C15ULL;
+    return &entries[static_cast<std::size_t>(mixed >> 60) & ~std::size_t{1}];
+  }
+  void Forget() {
+    for (Entry& e : entries) e = Entry{};
+  }
 };
 
 struct Engine {
@@ -206,7 +216,7 @@ bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
 void Flush(Area& a) {
   if (!a.dirty && !a.keysPending) return;
   if (a.eof) {
-    a.dirty = a.keysPending = false;
+    a.dirty = a.keysPending = a.originalKept = false;
     return;
   }
   while (!a.table.WriteRecord(a.recno, a.record)) {
@@ -215,7 +225,9 @@ void Flush(Area& a) {
       break;
     }
   }
-  for (std::size_t i = 0; i < a.indexes.size(); ++i) {
+  // No field that a key reads was written: every index entry stands.
+  const std::size_t updated = a.keysPending || a.originalKept ? a.indexes.size() : 0;
+  for (std::size_t i = 0; i < updated; ++i) {
     AreaIndex& index = a.indexes[i];
     if (!index.Maintained()) continue;
     const std::uint32_t recno = static_cast<std::uint32_t>(a.recno);
@@ -241,6 +253,7 @@ void Flush(Area& a) {
   }
   a.dirty = false;
   a.keysPending = false;
+  a.originalKept = false;
 }
 
 void ReleaseLocks(Area& a) {
@@ -248,10 +261,23 @@ void ReleaseLocks(Area& a) {
   a.locks.clear();
 }
 
+// Notes the fields that the area's maintained indexes read.
+void MarkKeyFields(Area& a) {
+  a.keyField.assign(a.table.Fields().size(), 0);
+  for (const AreaIndex& index : a.indexes) {
+    if (index.function) {
+      std::fill(a.keyField.begin(), a.keyField.end(), 1);
+    } else if (index.expression.Valid()) {
+      for (int field : index.expression.ReadFields()) a.keyField[static_cast<std::size_t>(field)] = 1;
+    }
+  }
+}
+
 void CloseIndexes(Area& a) {
   a.indexes.clear();
   a.order = 0;
   a.cursorSynced = false;
+  MarkKeyFields(a);
 }
 
 // Moves the area to the record the controlling index's cursor stands on, or to end of file.
@@ -340,28 +366,41 @@ void ReportMissingField(const Area* a, std::string_view name) {
 }
 
 // The field for a position, or null after reporting a missing one.
-[[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
-  if (a != nullptr && pos >= 1 && pos <= static_cast<int>(a->table.Fields().size())) {
-    return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
-  }
+[[gnu::noinline, gnu::cold]] const DbfField* MissingFieldAt(const Area* a, int pos) {
   ReportMissingField(a, std::to_string(pos));
   return nullptr;
 }
 
-std::string_view Raw(const Area& a, const DbfField& f) {
-  return std::string_view(a.record).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+[[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
+  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+  return MissingFieldAt(a, pos);
 }
 
-// Checks that the current record may be written; false when the write is to be left out.
-bool BeginWrite(Area& a) {
-  if (a.eof) return false;
+// The record always holds the table's record length, which its fields fill.
+std::string_view Raw(const Area& a, const DbfField& f) {
+  return std::string_view(a.record.data() + f.offset, static_cast<std::size_t>(f.width));
+}
+
+// Checks that the current record may be written to field `f`; false when the write is to be left
+// out. Keeps the record as it stands before a key's field first changes.
+// The error box for a write without the record's lock; true once Retry finds the lock held.
+[[gnu::noinline, gnu::cold]] bool LockHeldAfterRetries(Area& a) {
   while (!a.Holds(a.recno)) {
     if (!Raise("DBFNTX", kLockRequiredCode, "Lock required", a.file, "record " + std::to_string(a.recno), 0, true,
                true)) {
       return false;
     }
   }
-  if (!a.dirty && !a.keysPending && !a.indexes.empty()) a.original.assign(a.record);
+  return true;
+}
+
+bool BeginWrite(Area& a, const DbfField& f) {
+  if (a.eof) return false;
+  if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
+  if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
+    a.original.assign(a.record);
+    a.originalKept = true;
+  }
   return true;
 }
 
@@ -454,9 +493,11 @@ bool DbUseArea(std::string_view file) {
   area->aliasHead = AliasHead(alias);
   area->file = name;
   Area& a = *area;
+  a.fieldCount = static_cast<int>(a.table.Fields().size());
+  MarkKeyFields(a);
   if (number > static_cast<int>(e.areas.size())) e.areas.resize(static_cast<std::size_t>(number));
   e.areas[static_cast<std::size_t>(number - 1)] = std::move(area);
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.Select(number);
   Load(a, 1);
   return true;
@@ -492,43 +533,58 @@ std::uint64_t PackedAlias(std::string_view alias) {
   for (std::size_t i = 0; i < n; ++i) text |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return text;
 }
-}  // namespace
 
-int DbAreaNumber(std::string_view alias) {
-  AliasMemo& memo = TheEngine().aliases;
-  std::uint64_t text = 0;
-  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
-    text = PackedAlias(alias);
-    for (const AliasMemo::Entry& e : memo.entries) {
-      if (e.text == text && e.size == alias.size() && e.generation == memo.generation) return e.number;
-    }
-  }
-  // Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
-  // look-up comes before most table operations, so it makes no copies.
+// Trimmed and compared without regard to ASCII case, as the stored alias is upper-cased; the
+// look-up comes before most table operations, so it makes no copies.
+int AreaSpelled(std::string_view alias) {
   std::size_t from = 0, to = alias.size();
   while (from < to && (alias[from] == ' ' || alias[from] == '\t' || alias[from] == '\r' || alias[from] == '\n')) {
     ++from;
   }
   while (to > from && alias[to - 1] == ' ') --to;
-  const int number = AreaNamed(alias.substr(from, to - from));
-  if (!alias.empty() && alias.size() <= kAliasHeadBytes) {
-    memo.entries[memo.next] = {text, alias.size(), number, memo.generation};
-    memo.next = (memo.next + 1) % AliasMemo::kEntries;
-  }
-  return number;
+  return AreaNamed(alias.substr(from, to - from));
 }
 
-bool DbSelectArea(std::string_view alias) {
+int AreaNumberOf(std::string_view alias) {
+  const std::size_t size = alias.size();
+  if (size == 0 || size > kAliasHeadBytes) return AreaSpelled(alias);
+  const std::uint64_t text = PackedAlias(alias);
+  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  if (pair[1].text == text && pair[1].size == size) {
+    std::swap(pair[0], pair[1]);
+    return pair[0].number;
+  }
+  const int number = AreaSpelled(alias);
+  pair[1] = pair[0];
+  pair[0] = {text, size, number};
+  return number;
+}
+}  // namespace
+
+int DbAreaNumber(std::string_view alias) { return AreaNumberOf(alias); }
+
+namespace {
+// The error box for an alias not open, and the look-ups that Retry makes.
+[[gnu::noinline, gnu::cold]] bool SelectAfterRetries(std::string_view alias) {
   for (;;) {
-    const int number = DbAreaNumber(alias);
+    if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
+      return false;
+    }
+    const int number = AreaNumberOf(alias);
     if (number != 0) {
       TheEngine().Select(number);
       return true;
     }
-    if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
-      return false;
-    }
   }
+}
+}  // namespace
+
+bool DbSelectArea(std::string_view alias) {
+  const int number = AreaNumberOf(alias);
+  if (number == 0) return SelectAfterRetries(alias);
+  TheEngine().Select(number);
+  return true;
 }
 
 int DbSelectedArea() { return Selected() != nullptr ? TheEngine().selected : 0; }
@@ -545,7 +601,7 @@ void DbCloseArea() {
   ReleaseLocks(*a);
   Engine& e = TheEngine();
   e.areas[static_cast<std::size_t>(a->number - 1)].reset();
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.current = nullptr;
 }
 
@@ -558,7 +614,7 @@ void DbCloseAll() {
     ReleaseLocks(*area);
   }
   e.areas.clear();
-  ++e.aliases.generation;
+  e.aliases.Forget();
   e.Select(0);
 }
 
@@ -587,6 +643,7 @@ bool DbSetIndex(std::string_view file) {
     if (index.expression.Size() != index.ntx->KeySize()) index.expression = KeyExpression();
   }
   a->indexes.push_back(std::move(index));
+  MarkKeyFields(*a);
   a->order = 1;
   GoTop(*a);
   return true;
@@ -650,6 +707,7 @@ bool DbCreateIndex(std::string_view file, std::string_view keyText, IndexKeyFunc
     }
   }
   a->indexes.push_back(std::move(index));
+  MarkKeyFields(*a);
   a->order = 1;
   GoTop(*a);
   return true;
@@ -928,7 +986,7 @@ bool FieldGetLogical(std::string_view name) {
 void FieldPut(int pos, std::string_view text) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'C' && f->type != 'M') {
     TypeMismatch(*a, *f);
     return;
@@ -939,7 +997,7 @@ void FieldPut(int pos, std::string_view text) {
 void FieldPut(int pos, const Decimal& number) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'N' && f->type != 'F') {
     TypeMismatch(*a, *f);
     return;
@@ -955,7 +1013,7 @@ void FieldPut(int pos, const Decimal& number) {
 void FieldPut(int pos, const Date& date) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'D') {
     TypeMismatch(*a, *f);
     return;
@@ -966,7 +1024,7 @@ void FieldPut(int pos, const Date& date) {
 void FieldPutLogical(int pos, bool value) {
   Area* a = Selected();
   const DbfField* f = FieldAt(a, pos);
-  if (f == nullptr || !BeginWrite(*a)) return;
+  if (f == nullptr || !BeginWrite(*a, *f)) return;
   if (f->type != 'L') {
     TypeMismatch(*a, *f);
     return;

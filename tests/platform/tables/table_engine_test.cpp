@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <functional>
@@ -197,6 +198,58 @@ TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
   EXPECT_EQ(DbAreaNumber("Later"), 1);
 }
 
+// Aliases are looked up again and again in every spelling: each look-up answers the area open
+// under that alias now, across opens and closes and many aliases alike in their bytes.
+TEST_F(TableEngine, AliasesFindTheirAreasInEverySpellingAcrossOpensAndCloses) {
+  const std::vector<std::string> names = {"A",  "B",  "T1",      "T2",       "T3",        "LA1000",  "LA1001",
+                                          "LL1000", "AP1000", "ZEL_UM", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ"};
+  for (const std::string& n : names) ASSERT_TRUE(DbCreate(Path(n + ".dbf"), {{"X", 'C', 1, 0}}));
+  // A look-up before the open must not be remembered past it.
+  EXPECT_EQ(DbAreaNumber("T2"), 0);
+  std::vector<int> expected(names.size(), 0);
+  auto check = [&](const char* when) {
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(std::string(when) + ": " + names[i]);
+        std::string lower = names[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(DbAreaNumber(names[i]), expected[i]);
+        EXPECT_EQ(DbAreaNumber(lower), expected[i]);
+        EXPECT_EQ(DbAreaNumber(" " + names[i] + "  "), expected[i]);
+        if (expected[i] != 0) {
+          ASSERT_TRUE(DbSelectArea(lower));
+          EXPECT_EQ(DbSelectedArea(), expected[i]);
+          EXPECT_EQ(DbAlias(), names[i]);
+        }
+      }
+      EXPECT_EQ(DbAreaNumber("T"), 0);
+      EXPECT_EQ(DbAreaNumber("ABCDEFG"), 0);
+    }
+  };
+  check("none open");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(DbUseArea(Path(names[i] + ".dbf")));
+    expected[i] = static_cast<int>(i) + 1;
+  }
+  check("all open");
+  // Closing frees the numbers; the next opens take the lowest free ones.
+  for (std::size_t i : {2u, 5u, 9u}) {
+    ASSERT_TRUE(DbSelectArea(names[i]));
+    DbCloseArea();
+    expected[i] = 0;
+  }
+  check("three closed");
+  ASSERT_TRUE(DbUseArea(Path(names[9] + ".dbf")));
+  expected[9] = 3;
+  ASSERT_TRUE(DbUseArea(Path(names[2] + ".dbf")));
+  expected[2] = 6;
+  check("reopened elsewhere");
+  DbCloseAll();
+  std::fill(expected.begin(), expected.end(), 0);
+  check("all closed");
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, SelectingAnAreaNotOpenRaisesAliasDoesNotExist) {
   EXPECT_FALSE(DbSelectArea("AP1000"));
   ASSERT_EQ(seen_.size(), 1u);
@@ -336,6 +389,38 @@ TEST_F(TableEngine, EachIndexFollowsTheFieldsOfItsOwnKey) {
   EXPECT_EQ(RecNo(), 3);
   EXPECT_EQ(keysOf("f_both.ntx"), (std::vector<std::string>{"a             9.00", "c            12.00",
                                                              "d             2.00"}));
+  EXPECT_TRUE(seen_.empty());
+}
+
+// A key function may read any field: a change of any field may move its key.
+TEST_F(TableEngine, AKeyFunctionFollowsEveryFieldItReads) {
+  MakeArticles("k.dbf");
+  ASSERT_TRUE(DbCreateIndex(Path("k.ntx"), "STR(MENGE,8,2)", [] { return FieldGetText("MENGE"); }));
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  AppendArticle("C", 3);
+  DbUnlock();
+  struct Change {
+    const char* seek;  // the key of the record to change
+    bool dateFirst;    // a field outside the key is written before the key's field
+    int value;
+    const char* order;  // ART in index order afterwards
+  };
+  const std::vector<Change> changes = {{"    2.00", false, 7, "ACB"},
+                                       {"    1.00", true, 9, "CBA"},
+                                       {"    7.00", true, 0, "BCA"}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.seek);
+    ASSERT_TRUE(DbSeek(std::string_view(c.seek)));
+    ASSERT_TRUE(DbRLock());
+    if (c.dateFirst) FieldPut("WANN", *Date::FromYmd(2024, 5, 1));
+    FieldPut("MENGE", Decimal(c.value));
+    DbUnlock();
+    EXPECT_FALSE(DbSeek(std::string_view(c.seek)));
+    std::string order;
+    for (DbGoTop(); !Eof(); DbSkip()) order += FieldView(1).substr(0, 1);
+    EXPECT_EQ(order, c.order);
+  }
   EXPECT_TRUE(seen_.empty());
 }
 

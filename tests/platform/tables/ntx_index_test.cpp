@@ -1,0 +1,128 @@
+// The index's search and insert against a plain sorted list: keys of every size the comparison
+// treats apart (shorter than a word, a word, words and a few bytes), sought by every prefix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/tables/ntx_index.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using platform::NtxBuildEntries;
+using platform::NtxIndex;
+
+struct Entry {
+  std::string key;
+  std::uint32_t record;
+};
+
+// Keys from few byte values, so that neighbours share long prefixes and differ late, with the
+// bytes that sort apart only when compared unsigned.
+class KeyMaker {
+ public:
+  std::string Make(int size) {
+    static const unsigned char kBytes[] = {0x00, 0x01, 'A', 'B', 0x7F, 0x80, 0xFE, 0xFF};
+    std::string key;
+    for (int i = 0; i < size; ++i) {
+      // The first bytes vary less than the last, as in keys of article and document numbers.
+      const int choices = i < size / 2 ? 2 : 8;
+      key += static_cast<char>(kBytes[Next() % static_cast<std::uint32_t>(choices)]);
+    }
+    return key;
+  }
+
+ private:
+  std::uint32_t Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 16;
+  }
+  std::uint32_t state_ = 12345;
+};
+
+bool KeyThenRecord(const Entry& a, const Entry& b) {
+  return a.key != b.key ? a.key < b.key : a.record < b.record;
+}
+
+std::vector<Entry> WalkAll(NtxIndex& index) {
+  std::vector<Entry> seen;
+  for (NtxIndex::Status s = index.First(); s == NtxIndex::Status::kOk; s = index.Next()) {
+    seen.push_back({index.CurrentKey(), index.CurrentRecord()});
+    if (seen.size() > 100000) break;
+  }
+  return seen;
+}
+
+class NtxIndexSearch : public ::testing::TestWithParam<int> {
+ protected:
+  std::string Path(const std::string& name) const { return folder_.System() + "\\" + name; }
+  // An index of `count` made keys, built in one go; `model` gets its entries in key order.
+  void BuildIndex(int count, std::vector<Entry>* model) {
+    NtxBuildEntries entries;
+    entries.keySize = GetParam();
+    for (int i = 0; i < count; ++i) {
+      const Entry e{keys_.Make(GetParam()), static_cast<std::uint32_t>(i + 1)};
+      entries.Add(e.key, e.record);
+      model->push_back(e);
+    }
+    std::sort(model->begin(), model->end(), KeyThenRecord);
+    int osError = 0;
+    ASSERT_TRUE(NtxIndex::Build(Path("k.ntx"), "K", 0, entries, &osError)) << osError;
+    ASSERT_EQ(index_.Open(Path("k.ntx")), platform::TableOpenStatus::kOpened);
+  }
+
+  testing_support::TempFolder folder_;
+  KeyMaker keys_;
+  NtxIndex index_;
+};
+
+TEST_P(NtxIndexSearch, SeekStopsAtTheFirstKeyNotBelowEveryPrefix) {
+  std::vector<Entry> model;
+  BuildIndex(700, &model);
+  const std::size_t keySize = static_cast<std::size_t>(GetParam());
+  for (int probe = 0; probe < 60; ++probe) {
+    // Keys in the index and keys between them alike.
+    const std::string key = probe % 2 == 0 ? model[static_cast<std::size_t>(probe) * 11].key : keys_.Make(GetParam());
+    for (std::size_t len = 0; len <= keySize; ++len) {
+      const std::string sought = key.substr(0, len);
+      const auto expected = std::find_if(model.begin(), model.end(),
+                                         [&](const Entry& e) { return e.key.compare(0, len, sought) >= 0; });
+      const NtxIndex::Status s = index_.Seek(sought);
+      if (expected == model.end()) {
+        EXPECT_EQ(s, NtxIndex::Status::kEnd) << "length " << len;
+        continue;
+      }
+      ASSERT_EQ(s, NtxIndex::Status::kOk) << "length " << len;
+      EXPECT_EQ(index_.CurrentKey(), expected->key) << "length " << len;
+      EXPECT_EQ(index_.CurrentRecord(), expected->record) << "length " << len;
+    }
+  }
+}
+
+TEST_P(NtxIndexSearch, InsertPlacesEachKeyAfterItsEqualsThroughPageSplits) {
+  std::vector<Entry> model;
+  BuildIndex(40, &model);
+  for (std::uint32_t record = 1000; record < 1400; ++record) {
+    // Every third key repeats one already there, so that the run of equal keys grows.
+    const std::string key = record % 3 == 0 ? model[record % model.size()].key : keys_.Make(GetParam());
+    ASSERT_EQ(index_.Insert(key, record), NtxIndex::Status::kOk) << index_.Problem();
+    const Entry e{key, record};
+    model.insert(std::upper_bound(model.begin(), model.end(), e,
+                                  [](const Entry& a, const Entry& b) { return a.key < b.key; }),
+                 e);
+  }
+  const std::vector<Entry> seen = WalkAll(index_);
+  ASSERT_EQ(seen.size(), model.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].key, model[i].key) << "entry " << i;
+    EXPECT_EQ(seen[i].record, model[i].record) << "entry " << i;
+  }
+}
+
+// 1 to 7: a key shorter than a word; 8 and 16: whole words; 9, 14, 20 and 33: words and a few bytes.
+INSTANTIATE_TEST_SUITE_P(KeySizes, NtxIndexSearch, ::testing::Values(1, 3, 7, 8, 9, 14, 16, 20, 33));
+
+}  // namespace
