@@ -15,7 +15,11 @@ namespace {
 using namespace platform;
 
 // A record of the one field: deletion flag, then the stored text.
-std::string RecordOf(std::string_view stored) { return " " + std::string(stored); }
+std::string RecordOf(std::string_view stored) {
+  std::string record(1, ' ');
+  record += stored;
+  return record;
+}
 
 TEST(KeyExpressionNumericField, KeyIsTheValueInKeyFormWhateverTheStoredForm) {
   struct Case {
@@ -53,7 +57,7 @@ TEST(KeyExpressionNumericField, KeyIsTheValueInKeyFormWhateverTheStoredForm) {
       {19, 2, "   1234567890123.45", "0001234567890123.45"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("N(") + std::to_string(c.width) + "," + std::to_string(c.decimals) + ") \"" +
+    SCOPED_TRACE(std::string("N(") + std::to_string(c.width) + ',' + std::to_string(c.decimals) + ") \"" +
                  c.stored + "\"");
     const std::vector<DbfField> fields = {{"MENGE", 'N', c.width, c.decimals, 1}};
     KeyExpression expression;
@@ -79,7 +83,10 @@ const std::vector<DbfField> kFields = {{"NAME", 'C', 20, 0, 1},  {"CODE", 'C', 3
 
 std::string Record(std::string_view name, std::string_view code, std::string_view qty, std::string_view price,
                    std::string_view date, char ok) {
-  return " " + std::string(name) + std::string(code) + std::string(qty) + std::string(price) + std::string(date) + ok;
+  std::string record(1, ' ');
+  for (std::string_view piece : {name, code, qty, price, date}) record += piece;
+  record += ok;
+  return record;
 }
 
 TEST(KeyExpressionText, KeysOfEveryFormOfExpressionAndRecord) {
@@ -139,7 +146,7 @@ TEST(KeyExpressionText, LowerAndUpperChangeOnlyAsciiLetters) {
     ASSERT_TRUE(upper.Parse("UPPER(T)", fields));
     ASSERT_TRUE(concat.Parse("LOWER(T)+UPPER(T)", fields));
     for (int first = 0; first < 256; first += width) {
-      std::string record = " ";
+      std::string record(1, ' ');
       for (int i = 0; i < width; ++i) record += static_cast<char>((first + i * 37) % 256);
       std::string expectLower, expectUpper;
       for (std::size_t i = 1; i < record.size(); ++i) {

@@ -215,7 +215,7 @@ TEST_F(TableEngine, AliasesFindTheirAreasInEverySpellingAcrossOpensAndCloses) {
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(DbAreaNumber(names[i]), expected[i]);
         EXPECT_EQ(DbAreaNumber(lower), expected[i]);
-        EXPECT_EQ(DbAreaNumber(" " + names[i] + "  "), expected[i]);
+        EXPECT_EQ(DbAreaNumber(std::string(1, ' ') + names[i] + "  "), expected[i]);
         if (expected[i] != 0) {
           ASSERT_TRUE(DbSelectArea(lower));
           EXPECT_EQ(DbSelectedArea(), expected[i]);
