@@ -89,6 +89,33 @@ class KeyProbe {
   std::uint64_t word_[kMostWords];
 };
 
+// True when one of `count` item offsets of a page's table lies below 2 or above `last`. Four
+// offsets are tested at a time where the table's order is the machine's: per 16-bit lane, the
+// offset's top bit, or a carry into it from its low 15 bits plus a bias, marks an offset outside.
+bool OffsetsOutside(const unsigned char* table, int count, unsigned last) {
+  int slot = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kTopBits = 0x8000 * kLanes;
+    const std::uint64_t aboveLast = (0x7FFF - last) * kLanes;  // top bit: more than `last`
+    constexpr std::uint64_t fromTwo = (0x8000 - 2) * kLanes;     // top bit: at least 2
+    std::uint64_t marks = 0;
+    for (; slot + 4 <= count; slot += 4) {
+      std::uint64_t v;
+      std::memcpy(&v, table + 2 * slot, sizeof v);
+      const std::uint64_t low = v & ~kTopBits;
+      marks |= v | (low + aboveLast) | ~(low + fromTwo);
+    }
+    if ((marks & kTopBits) != 0) return true;
+  }
+  bool outside = false;
+  for (; slot < count; ++slot) {
+    const unsigned item = U16(table + 2 * slot);
+    outside |= item < 2 || item > last;
+  }
+  return outside;
+}
+
 // The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
 // first above it; the page's count when there is none.
 [[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe, bool upperBound) {
@@ -377,13 +404,9 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
-  // One test for every slot: an offset below 2 wraps to a large number.
-  const unsigned limit = static_cast<unsigned>(kNtxPageSize - itemSize_ - 2);
-  bool outside = false;
-  for (int slot = 0; slot <= n; ++slot) {
-    outside |= U16(page + 2 + 2 * slot) - 2u > limit;
+  if (OffsetsOutside(page + 2, n + 1, static_cast<unsigned>(kNtxPageSize - itemSize_))) {
+    return Corrupt("item offset outside the page at " + std::to_string(offset));
   }
-  if (outside) return Corrupt("item offset outside the page at " + std::to_string(offset));
   return true;
 }
 
