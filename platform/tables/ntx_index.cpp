@@ -510,7 +510,11 @@ NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
   const Level& top = path_.back();
   const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
   if (page == nullptr) return Status::kError;
-  const unsigned char* item = ItemAt(page, top.slot);
+  return SetCurrent(page);
+}
+
+NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
+  const unsigned char* item = ItemAt(page, path_.back().slot);
   currentRecord_ = U32(item + 4);
   // The key's storage stays from entry to entry; only its bytes change.
   currentKey_.resize(static_cast<std::size_t>(keySize_));
@@ -590,12 +594,13 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   bool haveBest = false;
   const std::size_t len = std::min<std::size_t>(key.size(), static_cast<std::size_t>(keySize_));
   const KeyProbe probe(reinterpret_cast<const unsigned char*>(key.data()), len, static_cast<std::size_t>(keySize_));
+  const unsigned char* page = nullptr;
   for (;;) {
     if (path_.size() >= kMaxDepth) {
       Corrupt("index pages loop");
       return Status::kError;
     }
-    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    page = Page(pageOffset, Fetch::kMayRead, &needLock);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
     const int lo = SlotFor(page, probe, upperBound);
@@ -609,6 +614,8 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     pageOffset = child;
   }
   if (!haveBest) return Status::kEnd;
+  // Mostly the entry is in the leaf, the page at hand; else in a page above, fetched again.
+  if (best == path_.size()) return SetCurrent(page);
   path_.resize(best);
   return SetCurrentFromPath(true, &needLock);
 }
