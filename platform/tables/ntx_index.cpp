@@ -463,6 +463,21 @@ std::size_t NtxIndex::Victim() {
   }
   const std::uint64_t room = (fileSize_ - offset) / kNtxPageSize;
   const std::size_t pages = static_cast<std::size_t>(std::clamp<std::uint64_t>(room, 1, static_cast<std::uint64_t>(readAhead_)));
+  if (pages == 1) {
+    // A single page goes straight into its slot; a slot whose read fails stays free.
+    const std::size_t slot = Victim();
+    CachedPage& c = cache_[slot];
+    if (file_.ReadAt(offset, c.bytes, kNtxPageSize) < kNtxPageSize) {
+      Corrupt("page at " + std::to_string(offset) + " cannot be read");
+      return nullptr;
+    }
+    if (!CheckPage(c.bytes, offset)) return nullptr;
+    c.offset = offset;
+    c.referenced = true;
+    cacheIndex_.Put(offset, slot);
+    lastSlot_ = slot;
+    return c.bytes;
+  }
   readBuffer_.resize(pages * kNtxPageSize);
   const long long got = file_.ReadAt(offset, readBuffer_.data(), readBuffer_.size());
   if (got < kNtxPageSize) {
