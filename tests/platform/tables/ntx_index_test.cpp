@@ -149,7 +149,8 @@ TEST(NtxIndexPages, AnItemOffsetOutsideThePageIsRefused) {
     int osError = 0;
     ASSERT_TRUE(NtxIndex::Build(path, "K", 0, entries, &osError));
     std::string bytes = folder.Read("p.ntx");
-    const std::size_t root = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8;
+    const std::size_t root = static_cast<std::size_t>(static_cast<unsigned char>(bytes[4])) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(bytes[5])) << 8;
     bytes[root + 2 + 2 * static_cast<std::size_t>(c.slot)] = static_cast<char>(c.offset & 0xFF);
     bytes[root + 3 + 2 * static_cast<std::size_t>(c.slot)] = static_cast<char>(c.offset >> 8);
     folder.Write("p.ntx", bytes);
