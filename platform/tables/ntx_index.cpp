@@ -89,6 +89,33 @@ class KeyProbe {
   std::uint64_t word_[kMostWords];
 };
 
+// True when one of `count` item offsets of a page's table lies below 2 or above `last`. Four
+// offsets are tested at a time where the table's order is the machine's: per 16-bit lane, the
+// offset's top bit, or a carry into it from its low 15 bits plus a bias, marks an offset outside.
+bool OffsetsOutside(const unsigned char* table, int count, unsigned last) {
+  int slot = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kTopBits = 0x8000 * kLanes;
+    const std::uint64_t aboveLast = (0x7FFF - last) * kLanes;  // top bit: more than `last`
+    constexpr std::uint64_t fromTwo = (0x8000 - 2) * kLanes;     // top bit: at least 2
+    std::uint64_t marks = 0;
+    for (; slot + 4 <= count; slot += 4) {
+      std::uint64_t v;
+      std::memcpy(&v, table + 2 * slot, sizeof v);
+      const std::uint64_t low = v & ~kTopBits;
+      marks |= v | (low + aboveLast) | ~(low + fromTwo);
+    }
+    if ((marks & kTopBits) != 0) return true;
+  }
+  bool outside = false;
+  for (; slot < count; ++slot) {
+    const unsigned item = U16(table + 2 * slot);
+    outside |= item < 2 || item > last;
+  }
+  return outside;
+}
+
 // The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
 // first above it; the page's count when there is none.
 [[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe, bool upperBound) {
@@ -377,13 +404,9 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
-  // One test for every slot: an offset below 2 wraps to a large number.
-  const unsigned limit = static_cast<unsigned>(kNtxPageSize - itemSize_ - 2);
-  bool outside = false;
-  for (int slot = 0; slot <= n; ++slot) {
-    outside |= U16(page + 2 + 2 * slot) - 2u > limit;
+  if (OffsetsOutside(page + 2, n + 1, static_cast<unsigned>(kNtxPageSize - itemSize_))) {
+    return Corrupt("item offset outside the page at " + std::to_string(offset));
   }
-  if (outside) return Corrupt("item offset outside the page at " + std::to_string(offset));
   return true;
 }
 
@@ -440,6 +463,21 @@ std::size_t NtxIndex::Victim() {
   }
   const std::uint64_t room = (fileSize_ - offset) / kNtxPageSize;
   const std::size_t pages = static_cast<std::size_t>(std::clamp<std::uint64_t>(room, 1, static_cast<std::uint64_t>(readAhead_)));
+  if (pages == 1) {
+    // A single page goes straight into its slot; a slot whose read fails stays free.
+    const std::size_t slot = Victim();
+    CachedPage& c = cache_[slot];
+    if (file_.ReadAt(offset, c.bytes, kNtxPageSize) < kNtxPageSize) {
+      Corrupt("page at " + std::to_string(offset) + " cannot be read");
+      return nullptr;
+    }
+    if (!CheckPage(c.bytes, offset)) return nullptr;
+    c.offset = offset;
+    c.referenced = true;
+    cacheIndex_.Put(offset, slot);
+    lastSlot_ = slot;
+    return c.bytes;
+  }
   readBuffer_.resize(pages * kNtxPageSize);
   const long long got = file_.ReadAt(offset, readBuffer_.data(), readBuffer_.size());
   if (got < kNtxPageSize) {
@@ -487,7 +525,11 @@ NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
   const Level& top = path_.back();
   const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
   if (page == nullptr) return Status::kError;
-  const unsigned char* item = ItemAt(page, top.slot);
+  return SetCurrent(page);
+}
+
+NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
+  const unsigned char* item = ItemAt(page, path_.back().slot);
   currentRecord_ = U32(item + 4);
   // The key's storage stays from entry to entry; only its bytes change.
   currentKey_.resize(static_cast<std::size_t>(keySize_));
@@ -567,12 +609,13 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   bool haveBest = false;
   const std::size_t len = std::min<std::size_t>(key.size(), static_cast<std::size_t>(keySize_));
   const KeyProbe probe(reinterpret_cast<const unsigned char*>(key.data()), len, static_cast<std::size_t>(keySize_));
+  const unsigned char* page = nullptr;
   for (;;) {
     if (path_.size() >= kMaxDepth) {
       Corrupt("index pages loop");
       return Status::kError;
     }
-    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    page = Page(pageOffset, Fetch::kMayRead, &needLock);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
     const int lo = SlotFor(page, probe, upperBound);
@@ -586,6 +629,8 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     pageOffset = child;
   }
   if (!haveBest) return Status::kEnd;
+  // Mostly the entry is in the leaf, the page at hand; else in a page above, fetched again.
+  if (best == path_.size()) return SetCurrent(page);
   path_.resize(best);
   return SetCurrentFromPath(true, &needLock);
 }

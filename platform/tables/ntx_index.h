@@ -130,6 +130,7 @@ class NtxIndex {
   std::uint32_t ChildOf(const unsigned char* page, int slot) const;
   bool ValidChild(std::uint32_t child);
   Status SetCurrentFromPath(bool mayRead, bool* needLock);
+  Status SetCurrent(const unsigned char* page);  // the entry at the last level of the path, on `page`
   Status DescendLeftmost(std::uint32_t page, bool mayRead, bool* needLock);
   Status NormaliseUp(bool mayRead, bool* needLock);
   Status SeekLocked(std::string_view key, bool upperBound);

@@ -122,6 +122,48 @@ TEST_P(NtxIndexSearch, InsertPlacesEachKeyAfterItsEqualsThroughPageSplits) {
   }
 }
 
+// A page whose offset table points outside the page is refused when it is read; offsets of slots
+// past the page's count are not looked at. One leaf of five keys of 8 bytes: slots 0 to 5 count.
+TEST(NtxIndexPages, AnItemOffsetOutsideThePageIsRefused) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.System() + "\\p.ntx";
+  constexpr unsigned kLast = 1024 - 16;  // the last offset where an item of a key of 8 fits
+  struct Case {
+    int slot;
+    unsigned offset;
+    bool refused;
+  };
+  const Case cases[] = {
+      // Below 2, past the last place, or with the top bit set, in the slots tested four at a
+      // time (0 to 3) and in those after them.
+      {0, 0, true}, {0, 1, true}, {3, kLast + 1, true}, {0, 0x8000, true}, {1, 0x8000 + 100, true},
+      {2, 0xFFFF, true}, {4, 1, true}, {4, 0x8000 + 100, true}, {5, kLast + 1, true}, {5, 0x8000, true},
+      // The last place an item fits, and anything in slots past the count.
+      {0, kLast, false}, {3, kLast, false}, {5, kLast, false}, {6, 0, false}, {7, 0xFFFF, false},
+      {9, kLast + 1, false},
+  };
+  for (const Case& c : cases) {
+    NtxBuildEntries entries;
+    entries.keySize = 8;
+    for (std::uint32_t r = 1; r <= 5; ++r) entries.Add("KEY" + std::to_string(r), r);
+    int osError = 0;
+    ASSERT_TRUE(NtxIndex::Build(path, "K", 0, entries, &osError));
+    std::string bytes = folder.Read("p.ntx");
+    const std::size_t root = static_cast<std::size_t>(static_cast<unsigned char>(bytes[4])) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(bytes[5])) << 8;
+    bytes[root + 2 + 2 * static_cast<std::size_t>(c.slot)] = static_cast<char>(c.offset & 0xFF);
+    bytes[root + 3 + 2 * static_cast<std::size_t>(c.slot)] = static_cast<char>(c.offset >> 8);
+    folder.Write("p.ntx", bytes);
+    NtxIndex index;
+    ASSERT_EQ(index.Open(path), platform::TableOpenStatus::kOpened);
+    const NtxIndex::Status s = index.First();
+    EXPECT_EQ(s == NtxIndex::Status::kError, c.refused) << "slot " << c.slot << ", offset " << c.offset;
+    if (c.refused) {
+      EXPECT_NE(index.Problem().find("item offset outside the page"), std::string::npos) << index.Problem();
+    }
+  }
+}
+
 // 1 to 7: a key shorter than a word; 8 and 16: whole words; 9, 14, 20 and 33: words and a few bytes.
 INSTANTIATE_TEST_SUITE_P(KeySizes, NtxIndexSearch, ::testing::Values(1, 3, 7, 8, 9, 14, 16, 20, 33));
 
