@@ -228,25 +228,6 @@ void SetTypes(Node& node, const std::vector<DbfField>& fields) {
   }
 }
 
-// Eight bytes at a time what LowerAscii (first 'A') or UpperAscii (first 'a') does to each: a
-// byte from `first` to `first` + 25 has its 0x20 bit turned over. Within each byte of the low
-// seven bits the additions carry into the byte's top bit and no further.
-void TurnCase(char* p, std::size_t n, char first) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
-  const std::uint64_t toFirst = kOnes * static_cast<std::uint64_t>(0x80 - first);
-  const std::uint64_t pastLast = kOnes * static_cast<std::uint64_t>(0x80 - first - 26);
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, p + i, 8);
-    const std::uint64_t low = x & ~kTops;
-    const std::uint64_t letters = (low + toFirst) & ~(low + pastLast) & ~x & kTops;
-    x ^= letters >> 2;
-    std::memcpy(p + i, &x, 8);
-  }
-  for (; i < n; ++i) p[i] = first == 'A' ? LowerAscii(p[i]) : UpperAscii(p[i]);
-}
-
 // Appends the value of a text node to *key, as Eval would give its text.
 void AppendText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, std::string* key) {
   switch (node.kind) {
@@ -267,7 +248,11 @@ void AppendText(const Node& node, const std::vector<DbfField>& fields, std::stri
     case Node::Kind::kUpper: {
       const std::size_t start = key->size();
       AppendText(*node.args[0], fields, record, key);
-      TurnCase(key->data() + start, key->size() - start, node.kind == Node::Kind::kLower ? 'A' : 'a');
+      if (node.kind == Node::Kind::kLower) {
+        LowerInPlace(key->data() + start, key->size() - start);
+      } else {
+        UpperInPlace(key->data() + start, key->size() - start);
+      }
       return;
     }
     case Node::Kind::kConcat:
@@ -398,7 +383,8 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   } else {
     std::memset(out, ' ', width);
   }
-  if (plainCase_ != 0) TurnCase(out, width, plainCase_ < 0 ? 'A' : 'a');
+  if (plainCase_ < 0) LowerInPlace(out, width);
+  if (plainCase_ > 0) UpperInPlace(out, width);
   if (width < static_cast<std::size_t>(size_)) std::memset(out + width, ' ', static_cast<std::size_t>(size_) - width);
   key->resize(static_cast<std::size_t>(size_));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Text rules shared by the whole system. Texts are single-byte code page 850; only the ASCII
 // letters a to z change case, so umlauts and box characters pass through untouched.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ inline char LowerAscii(char c) {
 }
 void UpperInPlace(std::string& text);
 void LowerInPlace(std::string& text);
+// The same for `size` bytes at `text`, eight at a time.
+void UpperInPlace(char* text, std::size_t size);
+void LowerInPlace(char* text, std::size_t size);
 
 // True when the text holds nothing but blanks, tabs, CR and LF.
 bool IsEmptyText(std::string_view text);
