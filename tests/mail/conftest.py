@@ -72,14 +72,15 @@ class ProbeResult:
 class Probe:
     """Runs mailprobe with a program folder of its own (trace file and temporary file)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, binary=MAILPROBE):
         self.folder = Path(folder)
         self.program = self.folder / "ZEL.EXE"
+        self.binary = Path(binary)
 
     def run(self, mode, *args, timeout=30, **popen):
         """Runs one mailprobe; `popen` goes to subprocess.run (user= and group= to run it as
         another user)."""
-        cmd = [str(MAILPROBE), "--program", str(self.program), mode]
+        cmd = [str(self.binary), "--program", str(self.program), mode]
         cmd += [a if isinstance(a, bytes) else str(a) for a in args]
         started = time.monotonic()
         done = subprocess.run(cmd, capture_output=True, timeout=timeout, cwd=self.folder,

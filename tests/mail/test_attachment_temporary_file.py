@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import Probe
+from conftest import MAILPROBE, Probe
 
 STALE = b"STALE"
 ARCHIVE = "20240505.zip"
@@ -49,7 +49,13 @@ CASES = [
 def test_stale_temporary_file_never_goes_out(smtp_server, case, mode, owned, stale, as_nobody,
                                              attachment, sent):
     folder = Path(tempfile.mkdtemp(prefix="zel-tmpfile-"))
+    # The build tree may lie in a folder that only root may enter: the other user runs a copy.
+    tools = Path(tempfile.mkdtemp(prefix="zel-probe-"))
     try:
+        os.chmod(tools, 0o755)
+        binary = tools / MAILPROBE.name
+        shutil.copy2(MAILPROBE, binary)
+        os.chmod(binary, 0o755)
         content = os.urandom(3000)
         (folder / attachment).write_bytes(content)
         os.chmod(folder / attachment, 0o644)
@@ -58,7 +64,7 @@ def test_stale_temporary_file_never_goes_out(smtp_server, case, mode, owned, sta
             os.chown(folder, 65534, 65534)
         os.chmod(folder, mode)
         user = {"user": "nobody", "group": "nogroup", "extra_groups": []} if as_nobody else {}
-        probe = Probe(folder)
+        probe = Probe(folder, binary)
         result = probe.run(
             "smtp", "--host", smtp_server.hostname, "--port", smtp_server.port, "--type", 3,
             "--debug", "--from", "", "a@b.example", "--to", "", "c@d.example",
@@ -80,3 +86,4 @@ def test_stale_temporary_file_never_goes_out(smtp_server, case, mode, owned, sta
             assert trace[-2:] == [b"SEND QUIT", b"<-221 Bye"]
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(tools, ignore_errors=True)
