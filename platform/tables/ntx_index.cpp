@@ -330,11 +330,23 @@ bool NtxIndex::ReadHeader(bool initial) {
   counter_ = static_cast<std::uint16_t>(U16(h + 2));
   freeList_ = U32(h + 8);
   root_ = root;
+  NoteHeader();
   std::size_t len = 0;
   while (len < 256 && h[22 + len] != 0) ++len;
   keyText_.assign(reinterpret_cast<const char*>(h + 22), len);
   if (!ValidChild(root_)) return Corrupt("root page out of range");
   return true;
+}
+
+void NtxIndex::NoteHeader() {
+  PutU16(headerSeen_, signature_);
+  PutU16(headerSeen_ + 2, counter_);
+  PutU32(headerSeen_ + 4, root_);
+  PutU32(headerSeen_ + 8, freeList_);
+  PutU16(headerSeen_ + 12, static_cast<std::uint32_t>(itemSize_));
+  PutU16(headerSeen_ + 14, static_cast<std::uint32_t>(keySize_));
+  PutU16(headerSeen_ + 16, 0);
+  PutU16(headerSeen_ + 18, static_cast<std::uint32_t>(maxItems_));
 }
 
 bool NtxIndex::Corrupt(const std::string& problem) {
@@ -355,6 +367,19 @@ bool NtxIndex::Begin(bool exclusive) {
     End();
     return Corrupt("index header cannot be read");
   }
+  // Mostly nothing changed: the header's fields that Begin looks at, bytes 0 to 15 and the items
+  // per page at 18, in three compares against those last taken from it or written to it.
+  std::uint64_t seenLow, seenHigh, nowLow, nowHigh;
+  std::uint16_t seenItems, nowItems;
+  std::memcpy(&seenLow, headerSeen_, 8);
+  std::memcpy(&seenHigh, headerSeen_ + 8, 8);
+  std::memcpy(&seenItems, headerSeen_ + 18, 2);
+  std::memcpy(&nowLow, h, 8);
+  std::memcpy(&nowHigh, h + 8, 8);
+  std::memcpy(&nowItems, h + 18, 2);
+  if (((seenLow ^ nowLow) | (seenHigh ^ nowHigh) | static_cast<std::uint64_t>(seenItems ^ nowItems)) == 0) {
+    return true;
+  }
   const bool sameShape = U16(h) == signature_ && static_cast<int>(U16(h + 12)) == itemSize_ &&
                          static_cast<int>(U16(h + 14)) == keySize_ && static_cast<int>(U16(h + 18)) == maxItems_;
   if (!sameShape) {
@@ -370,6 +395,7 @@ bool NtxIndex::Begin(bool exclusive) {
     counter_ = static_cast<std::uint16_t>(U16(h + 2));
     root_ = U32(h + 4);
     freeList_ = U32(h + 8);
+    NoteHeader();
     DropCache();
     const long long size = file_.Size();
     if (size >= 0) fileSize_ = static_cast<std::uint64_t>(size);
@@ -783,6 +809,8 @@ bool NtxIndex::FinishUpdate() {
   unsigned char h[6];
   PutU16(h, counter_);
   PutU32(h + 2, root_);
+  // The header as Begin will find it: counter and root changed, the rest as it was.
+  std::memcpy(headerSeen_ + 2, h, sizeof h);
   const bool ok = file_.WriteAt(2, h, sizeof h);
   if (!ok) osError_ = file_.LastError();
   ++structure_;

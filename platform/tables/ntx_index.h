@@ -139,6 +139,7 @@ class NtxIndex {
 
   bool ReadHeader(bool initial);
   bool Begin(bool exclusive);
+  void NoteHeader();  // after any change of the fields Begin compares with the header
   void End();
   void DropCache();
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
@@ -182,6 +183,8 @@ class NtxIndex {
   std::uint32_t freeList_ = 0;
   std::uint16_t counter_ = 0;
   std::uint16_t signature_ = 0;
+  // Those fields as the header holds them, the key decimals at 16 left zero (Begin ignores them).
+  unsigned char headerSeen_[20] = {};
   std::uint64_t fileSize_ = 0;
   std::uint64_t fileEnd_ = 0;  // where a new page goes during an update
 
