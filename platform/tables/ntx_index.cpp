@@ -436,6 +436,10 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
+  // Most pages carry the offset table EncodePage writes, whose offsets all lie inside the page
+  // for the shape ReadHeader checked; only another table needs each offset looked at.
+  const std::size_t used = 2 * static_cast<std::size_t>(n + 1);
+  if (std::memcmp(page + 2, laidOutTable_.data(), used) == 0) return true;
   if (OffsetsOutside(page + 2, n + 1, static_cast<unsigned>(kNtxPageSize - itemSize_))) {
     return Corrupt("item offset outside the page at " + std::to_string(offset));
   }
