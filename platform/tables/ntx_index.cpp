@@ -557,14 +557,8 @@ std::uint32_t NtxIndex::ChildOf(const unsigned char* page, int slot) const { ret
 
 // ---- Cursor ------------------------------------------------------------------------------------
 
-NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
-  const Level& top = path_.back();
-  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
-  if (page == nullptr) return Status::kError;
-  return SetCurrent(page);
-}
-
-NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
+// Taken on every step of a walk and at the end of every seek: inlined where it is taken.
+[[gnu::always_inline]] inline NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   const unsigned char* item = ItemAt(page, path_.back().slot);
   currentRecord_ = U32(item + 4);
   // The key's storage stays from entry to entry; only its bytes change.
@@ -573,6 +567,13 @@ NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   onEntry_ = true;
   pathStructure_ = structure_;
   return Status::kOk;
+}
+
+NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
+  const Level& top = path_.back();
+  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+  if (page == nullptr) return Status::kError;
+  return SetCurrent(page);
 }
 
 NtxIndex::Status NtxIndex::DescendLeftmost(std::uint32_t pageOffset, bool mayRead, bool* needLock) {
