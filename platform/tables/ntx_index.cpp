@@ -1136,7 +1136,7 @@ struct TreeBuilder {
   }
   RawItem ItemOf(std::size_t position, std::uint32_t child) const {
     const std::uint32_t e = order[position];
-    return {child, entries.records[e], entries.keys.data() + static_cast<std::size_t>(e) * keySize};
+    return {child, entries.records[e], entries.keys.data() + static_cast<std::size_t>(e) * static_cast<std::size_t>(keySize)};
   }
   // Builds the subtree over order[lo, hi) with the given height; children are written before
   // their parent, so the root is the last page of the file.
