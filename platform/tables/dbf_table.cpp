@@ -254,10 +254,13 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
     if (b.lastUse < victim->lastUse) victim = &b;
   }
   const long wanted = std::min(per, knownCount_ - first + 1);
-  victim->bytes.resize(static_cast<std::size_t>(wanted) * recordLength_);
+  const std::size_t bytes = static_cast<std::size_t>(wanted) * recordLength_;
+  // The buffer keeps the largest size it has had: only `count` records of it count, and growing
+  // it afresh before each read would clear it first.
+  if (victim->bytes.size() < bytes) victim->bytes.resize(bytes);
   const long long got =
       file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_, victim->bytes.data(),
-                   victim->bytes.size());
+                   bytes);
   if (got < 0) {
     victim->first = 0;
     return false;
