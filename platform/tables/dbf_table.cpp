@@ -11,13 +11,20 @@ namespace platform {
 namespace {
 
 
-// Bytes 1-3: the update date, year counted from 1900 as dBASE III writers do.
+// Bytes 1-3: the update date, year counted from 1900 as dBASE III writers do. Every append
+// writes it, mostly for the same day as the one before: the bytes of the last day are kept.
 void PutHeaderDate(unsigned char* p) {
+  static Date lastDay;
+  static unsigned char lastBytes[3] = {2000 - 1900, 1, 1};  // the empty date's
   const Date today = Today();
-  int year = today.IsEmpty() ? 2000 : today.Year();
-  p[0] = static_cast<unsigned char>(std::clamp(year - 1900, 0, 255));
-  p[1] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Month());
-  p[2] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Day());
+  if (today != lastDay) {
+    const int year = today.IsEmpty() ? 2000 : today.Year();
+    lastBytes[0] = static_cast<unsigned char>(std::clamp(year - 1900, 0, 255));
+    lastBytes[1] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Month());
+    lastBytes[2] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Day());
+    lastDay = today;
+  }
+  std::memcpy(p, lastBytes, 3);
 }
 
 }  // namespace

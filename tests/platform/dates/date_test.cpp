@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dates/date.h"
 
 namespace {
@@ -51,6 +54,22 @@ TEST(Dates, MonthBoundsWeekdaysAndNames) {
   EXPECT_EQ(platform::GermanMonthName(3), "M\x84rz");
   EXPECT_EQ(platform::EnglishMonthAbbreviation(12), "Dec");
   EXPECT_EQ(Date::FromYmd(2004, 12, 31)->AddDays(1), *Date::FromYmd(2005, 1, 1));
+}
+
+// Readings within one second agree; the next second shows in the next reading.
+TEST(Dates, TheSystemClockFollowsTheSeconds) {
+  auto clock = platform::MakeSystemClock();
+  auto seconds = [](const platform::LocalTime& t) {
+    return (t.date.Serial() * 24L + t.hour) * 3600L + t.minute * 60L + t.second;
+  };
+  const platform::LocalTime first = clock->Now();
+  EXPECT_FALSE(first.date.IsEmpty());
+  const platform::LocalTime again = clock->Now();
+  EXPECT_LE(seconds(first), seconds(again));
+  EXPECT_LE(seconds(again) - seconds(first), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const platform::LocalTime later = clock->Now();
+  EXPECT_GE(seconds(later) - seconds(again), 1);
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dates/date.h"
 #include "platform/errors/runtime_error.h"
 #include "platform/files/files.h"
 #include "platform/tables/dbf_table.h"
@@ -158,6 +161,29 @@ TEST_F(TableEngine, ARecordLockOfAnotherProgramIsRefusedAndTheAppendLockWaitedFo
   other.Unlock(kDbfLockBase, 1);
   EXPECT_FALSE(other.Lock(kDbfLockBase + 2, 1, true, false));
   EXPECT_TRUE(other.Lock(kDbfLockBase + 1, 1, true, false));  // released by the append
+}
+
+TEST_F(TableEngine, EachAppendDatesTheHeaderWithTheClocksDay) {
+  MakeArticles("d.dbf");
+  struct Case {
+    std::optional<Date> day;  // nothing: the clock knows no date
+    unsigned char bytes[3];   // year from 1900, month, day
+  };
+  const Case cases[] = {
+      {Date::FromYmd(2024, 1, 31), {124, 1, 31}},  {Date::FromYmd(2024, 1, 31), {124, 1, 31}},
+      {Date::FromYmd(2024, 2, 1), {124, 2, 1}},    {std::nullopt, {100, 1, 1}},
+      {Date::FromYmd(2024, 2, 1), {124, 2, 1}},    {Date::FromYmd(1899, 12, 31), {0, 12, 31}},
+      {Date::FromYmd(2160, 3, 4), {255, 3, 4}},    {Date::FromYmd(1999, 12, 31), {99, 12, 31}},
+  };
+  for (const Case& c : cases) {
+    LocalTime t;
+    t.date = c.day.value_or(Date());
+    SetClock(std::make_unique<FixedClock>(t));
+    AppendArticle("A", 1);
+    const std::string header = folder_.Read("d.dbf").substr(1, 3);
+    EXPECT_EQ(header, std::string(reinterpret_cast<const char*>(c.bytes), 3)) << t.date.ToStoredText();
+  }
+  SetClock(nullptr);
 }
 
 TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
