@@ -418,6 +418,50 @@ TEST_F(TableEngine, EachIndexFollowsTheFieldsOfItsOwnKey) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// An index attached again and again keeps its own key, also when the file of that name was
+// built anew with another key in between.
+TEST_F(TableEngine, AnIndexAttachedAgainFollowsTheKeyItsFileHoldsNow) {
+  MakeArticles("w.dbf");
+  AppendArticle("b", 2);
+  AppendArticle("a", 3);
+  AppendArticle("c", 1);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w_num.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("w_key.ntx"), "UPPER(ART)"));
+  auto order = [this](const char* index) {
+    EXPECT_TRUE(DbSetIndex(Path(index)));
+    std::string arts;
+    for (DbGoTop(); !Eof(); DbSkip()) arts += FieldView(1).substr(0, 1);
+    return arts;
+  };
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(order("w_key.ntx"), "abc") << round;
+    EXPECT_EQ(order("w_num.ntx"), "cba") << round;
+  }
+  // Kept up under the key it has after a switch back: the record moves in that index.
+  EXPECT_EQ(order("w_key.ntx"), "abc");
+  ASSERT_TRUE(DbSeek(std::string_view("A")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "d");
+  DbUnlock();
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  EXPECT_EQ(order("w_key.ntx"), "bcd");
+  // The same name built on MENGE: attached again it orders and is kept up by MENGE.
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  ASSERT_TRUE(DbCreateIndex(Path("w_key.ntx"), "STR(MENGE,8,2)"));
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  EXPECT_EQ(order("w_key.ntx"), "cbd");
+  ASSERT_TRUE(DbSeek(std::string_view("    1.00")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("MENGE", Decimal(7));
+  DbUnlock();
+  EXPECT_EQ(order("w_num.ntx"), "cbd");  // not attached during the change
+  EXPECT_EQ(order("w_key.ntx"), "bdc");
+  EXPECT_TRUE(DbSeek(std::string_view("    7.00")));
+  EXPECT_EQ(FieldView(1), "c         ");
+  EXPECT_TRUE(seen_.empty());
+}
+
 // A key function may read any field: a change of any field may move its key.
 TEST_F(TableEngine, AKeyFunctionFollowsEveryFieldItReads) {
   MakeArticles("k.dbf");
