@@ -307,10 +307,12 @@ long DbfTable::AppendBlank() {
     const long count = RecordsFromSize(size);
     const long candidate = count + 1;
     if (file_.Lock(kDbfLockBase + static_cast<std::uint64_t>(candidate), 1, true, true)) {
-      std::string bytes(recordLength_ + 1, ' ');
-      bytes.back() = '\x1A';
-      if (file_.WriteAt(headerLength_ + static_cast<std::uint64_t>(count) * recordLength_, bytes.data(),
-                        bytes.size())) {
+      if (blankRecord_.size() != recordLength_ + 1) {
+        blankRecord_.assign(recordLength_ + 1, ' ');
+        blankRecord_.back() = '\x1A';
+      }
+      if (file_.WriteAt(headerLength_ + static_cast<std::uint64_t>(count) * recordLength_, blankRecord_.data(),
+                        blankRecord_.size())) {
         unsigned char head[7];
         PutHeaderDate(head);
         PutU32(head + 3, static_cast<std::uint32_t>(candidate));

@@ -122,6 +122,7 @@ class DbfTable {
   std::size_t lastBlock_ = 0;
   int osError_ = 0;
   std::string problem_;
+  std::string blankRecord_;  // what an append writes: a blank record and the end mark
 };
 
 }  // namespace platform
