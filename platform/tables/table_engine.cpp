@@ -80,9 +80,6 @@ struct Area {
   static constexpr std::size_t kParsedKeys = 4;
   std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
   bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
-  void AddLock(long r) {
-    if (!Holds(r)) locks.insert(std::lower_bound(locks.begin(), locks.end(), r), r);
-  }
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
@@ -887,7 +884,7 @@ bool DbAppend() {
     }
   }
   ++TheEngine().counts.appends;
-  a->AddLock(recno);
+  a->locks.push_back(recno);  // the others were released above
   a->recno = recno;
   a->eof = false;
   SetBlankRecord(*a);
@@ -908,13 +905,14 @@ bool DbRLock() {
     if (r != recno) a->table.UnlockRecord(r);
   }
   a->locks.clear();
+  // From here the area holds this record's lock alone, or none.
   if (held) {
-    a->AddLock(recno);
+    a->locks.push_back(recno);
     ++TheEngine().counts.recordLocks;
     return true;
   }
   if (!a->table.TryLockRecord(recno)) return false;
-  a->AddLock(recno);
+  a->locks.push_back(recno);
   ++TheEngine().counts.recordLocks;
   // The record as it stands now that no one else may change it.
   a->table.Forget(recno);
