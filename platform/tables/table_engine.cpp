@@ -422,7 +422,7 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return true;
 }
 
-bool BeginWrite(Area& a, const DbfField& f) {
+[[gnu::always_inline]] inline bool BeginWrite(Area& a, const DbfField& f) {
   if (a.eof) return false;
   if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
   if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
