@@ -205,7 +205,9 @@ class Pass {
     if (date < run_.DVON || date > run_.DBIS || !(invoice || credit)) return;
     ++run_.NZAHL;
     header_.credit = credit;
-    header_.date = date;
+    // Year and month as the work table's rows store them, made once for all rows of the header.
+    header_.year = platform::PadLeft(std::to_string(date.Year()), 4);
+    header_.month = date.ToText().substr(3, 2);
     header_.byNumber = platform::StartsWith(as35_.View(), "R");
     DocumentKey(as04_.Number(), &csuch_);
     const std::string& csuch = csuch_;
@@ -290,8 +292,8 @@ class Pass {
   // factor, amount. The work table is selected on entry.
   void NewRow(const Counted& p) {
     platform::DbAppend();
-    platform::FieldPut(kJahr, platform::PadLeft(std::to_string(header_.date.Year()), 4));
-    platform::FieldPut(kMonat, header_.date.ToText().substr(3, 2));
+    platform::FieldPut(kJahr, header_.year);
+    platform::FieldPut(kMonat, header_.month);
     platform::FieldPut(kWg, std::string_view(group_).substr(0, 3));
     platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
@@ -318,7 +320,7 @@ class Pass {
   struct HeaderState {
     bool credit = false;
     bool byNumber = false;
-    platform::Date date;
+    std::string year, month;
   };
 
   RunContext& run_;
