@@ -233,15 +233,16 @@ class Pass {
     const Decimal amount = ap18_.Number();
     if (amount.IsZero() || run_.NIDNR.IsZero()) return;
 
-    const int sign = header_.credit ? -1 : 1;
     const Decimal factorField = ap12_.Number();
     Counted p;
     Assign(&group_, ap21_.View());
     Assign(&text1_, ap09_.View());
     Assign(&text2_, ap10_.View());
-    p.factor = factorField > Decimal(0) ? factorField : Decimal(1);
-    p.quantity = ap13_.Number() * Decimal(sign);
-    p.price = amount * Decimal(sign);
+    p.factor = factorField.Sign() > 0 ? factorField : Decimal(1);
+    // A credit note counts with the opposite sign.
+    const Decimal quantity = ap13_.Number();
+    p.quantity = header_.credit ? -quantity : quantity;
+    p.price = header_.credit ? -amount : amount;
     Assign(&key_, group_);
     platform::UpperInPlace(key_);
     groups_.Add(key_);
@@ -310,7 +311,7 @@ class Pass {
     if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
       if (!Select(kWorkAlias)) return;
-      platform::FieldPut(kBestand, stock > Decimal(0) ? stock.Divide(p.factor, 0) : Decimal(0));
+      platform::FieldPut(kBestand, stock.Sign() > 0 ? stock.Divide(p.factor, 0) : Decimal(0));
     } else if (!Select(kWorkAlias)) {
       return;
     }
