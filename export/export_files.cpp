@@ -1,6 +1,7 @@
 #include "export/export_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/text/text.h"
 
@@ -11,44 +12,65 @@ using platform::Decimal;
 namespace {
 constexpr int kNumberWidth = 10;
 constexpr const char* kLineEnd = "\r\n";
+// The text columns and the four number columns of a line, and its CR LF.
+constexpr std::size_t kZelUmLineLength = 4 + 2 + 3 + 20 + 20 + 30 + 30 + 4 * kNumberWidth + 2;
+
+// The number form written into out[0, kNumberWidth).
+void WriteNumberColumn(const Decimal& value, int decimals, char* out) {
+  value.WriteFixed(out, kNumberWidth, decimals);
+}
+
+// Divide yields 0 for a zero divisor, as every division in the program does.
+Decimal UnitPrice(const Decimal& gpreis, const Decimal& menge) { return gpreis.Divide(menge, 2); }
+
+// A text column written into out[0, kWidth): the text cut to the width or padded with blanks on
+// the right. The texts of a work row come in their stored width, which takes a move of a fixed
+// size. Returns the place after it.
+template <std::size_t kWidth>
+char* PutColumn(char* out, std::string_view text) {
+  if (text.size() >= kWidth) {
+    std::memcpy(out, text.data(), kWidth);
+  } else {
+    std::memcpy(out, text.data(), text.size());
+    std::memset(out + text.size(), ' ', kWidth - text.size());
+  }
+  return out + kWidth;
+}
 }  // namespace
 
 std::string NumberColumn(const Decimal& value, int decimals) {
-  return value.ToFixed(kNumberWidth, decimals);
+  std::string column(kNumberWidth, ' ');
+  WriteNumberColumn(value, decimals, column.data());
+  return column;
 }
 
 std::string UnitPriceColumn(const Decimal& gpreis, const Decimal& menge) {
-  // Divide yields 0 for a zero divisor, as every division in the program does.
-  return NumberColumn(gpreis.Divide(menge, 2), 2);
+  return NumberColumn(UnitPrice(gpreis, menge), 2);
 }
 
-namespace {
-// A text column: the text cut to the width or padded with blanks on the right.
-void AppendColumn(std::string* out, std::string_view text, std::size_t width) {
-  const std::size_t n = std::min(text.size(), width);
-  out->append(text.data(), n);
-  out->append(width - n, ' ');
-}
-}  // namespace
-
+// A line is written in its place at the end of *out, a work row at a time into the file's block,
+// without a text per column.
 void AppendZelUmLine(const WorkRow& row, std::string* out) {
-  AppendColumn(out, row.JAHR, 4);
-  AppendColumn(out, row.MONAT, 2);
-  AppendColumn(out, row.WG, 3);
-  AppendColumn(out, row.NUMMER, 20);
-  AppendColumn(out, row.KREDITOR, 20);
-  AppendColumn(out, row.TEXT1, 30);
-  AppendColumn(out, row.TEXT2, 30);
-  out->append(NumberColumn(row.MENGE, 0));
-  out->append(NumberColumn(row.BESTAND, 0));
-  out->append(NumberColumn(row.GPREIS, 2));
-  out->append(UnitPriceColumn(row.GPREIS, row.MENGE));
-  out->append(kLineEnd);
+  const std::size_t at = out->size();
+  out->resize(at + kZelUmLineLength);
+  char* p = out->data() + at;
+  p = PutColumn<4>(p, row.JAHR);
+  p = PutColumn<2>(p, row.MONAT);
+  p = PutColumn<3>(p, row.WG);
+  p = PutColumn<20>(p, row.NUMMER);
+  p = PutColumn<20>(p, row.KREDITOR);
+  p = PutColumn<30>(p, row.TEXT1);
+  p = PutColumn<30>(p, row.TEXT2);
+  WriteNumberColumn(row.MENGE, 0, p);
+  WriteNumberColumn(row.BESTAND, 0, p + kNumberWidth);
+  WriteNumberColumn(row.GPREIS, 2, p + 2 * kNumberWidth);
+  WriteNumberColumn(UnitPrice(row.GPREIS, row.MENGE), 2, p + 3 * kNumberWidth);
+  std::memcpy(p + 4 * kNumberWidth, kLineEnd, 2);
 }
 
 std::string ZelUmLine(const WorkRow& row) {
   std::string line;
-  line.reserve(151);
+  line.reserve(kZelUmLineLength);
   AppendZelUmLine(row, &line);
   return line;
 }

@@ -205,7 +205,9 @@ class Pass {
     if (date < run_.DVON || date > run_.DBIS || !(invoice || credit)) return;
     ++run_.NZAHL;
     header_.credit = credit;
-    header_.date = date;
+    // Year and month as the work table's rows store them, made once for all rows of the header.
+    header_.year = platform::PadLeft(std::to_string(date.Year()), 4);
+    header_.month = date.ToText().substr(3, 2);
     header_.byNumber = platform::StartsWith(as35_.View(), "R");
     DocumentKey(as04_.Number(), &csuch_);
     const std::string& csuch = csuch_;
@@ -231,15 +233,16 @@ class Pass {
     const Decimal amount = ap18_.Number();
     if (amount.IsZero() || run_.NIDNR.IsZero()) return;
 
-    const int sign = header_.credit ? -1 : 1;
     const Decimal factorField = ap12_.Number();
     Counted p;
     Assign(&group_, ap21_.View());
     Assign(&text1_, ap09_.View());
     Assign(&text2_, ap10_.View());
-    p.factor = factorField > Decimal(0) ? factorField : Decimal(1);
-    p.quantity = ap13_.Number() * Decimal(sign);
-    p.price = amount * Decimal(sign);
+    p.factor = factorField.Sign() > 0 ? factorField : Decimal(1);
+    // A credit note counts with the opposite sign.
+    const Decimal quantity = ap13_.Number();
+    p.quantity = header_.credit ? -quantity : quantity;
+    p.price = header_.credit ? -amount : amount;
     Assign(&key_, group_);
     platform::UpperInPlace(key_);
     groups_.Add(key_);
@@ -290,8 +293,8 @@ class Pass {
   // factor, amount. The work table is selected on entry.
   void NewRow(const Counted& p) {
     platform::DbAppend();
-    platform::FieldPut(kJahr, platform::PadLeft(std::to_string(header_.date.Year()), 4));
-    platform::FieldPut(kMonat, header_.date.ToText().substr(3, 2));
+    platform::FieldPut(kJahr, header_.year);
+    platform::FieldPut(kMonat, header_.month);
     platform::FieldPut(kWg, std::string_view(group_).substr(0, 3));
     platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
@@ -308,7 +311,7 @@ class Pass {
     if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
       if (!Select(kWorkAlias)) return;
-      platform::FieldPut(kBestand, stock > Decimal(0) ? stock.Divide(p.factor, 0) : Decimal(0));
+      platform::FieldPut(kBestand, stock.Sign() > 0 ? stock.Divide(p.factor, 0) : Decimal(0));
     } else if (!Select(kWorkAlias)) {
       return;
     }
@@ -318,7 +321,7 @@ class Pass {
   struct HeaderState {
     bool credit = false;
     bool byNumber = false;
-    platform::Date date;
+    std::string year, month;
   };
 
   RunContext& run_;

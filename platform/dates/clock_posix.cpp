@@ -9,8 +9,20 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  // The local time is a function of the second the clock shows, so a reading within the same
+  // second as the last one gives what that one gave; the conversion costs far more than time().
   LocalTime Now() override {
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time(nullptr);
+    if (!read_ || now != lastSecond_) {
+      last_ = Convert(now);
+      lastSecond_ = now;
+      read_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  static LocalTime Convert(std::time_t now) {
     std::tm local{};
     ::localtime_r(&now, &local);
     LocalTime t;
@@ -21,6 +33,10 @@ class SystemClock : public Clock {
     t.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
     return t;
   }
+
+  bool read_ = false;
+  std::time_t lastSecond_ = 0;
+  LocalTime last_;
 };
 
 }  // namespace

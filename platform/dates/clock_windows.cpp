@@ -14,11 +14,29 @@ long long Ticks(const SYSTEMTIME& t) {
   return (static_cast<long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
 }
 
+bool SameSecond(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+         a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
 class SystemClock : public Clock {
  public:
+  // The local time is a function of the second the clock shows, so a reading within the same
+  // second as the last one gives what that one gave; the zone conversion costs far more.
   LocalTime Now() override {
-    SYSTEMTIME utc{}, local{};
+    SYSTEMTIME utc{};
     ::GetSystemTime(&utc);
+    if (!read_ || !SameSecond(utc, lastSecond_)) {
+      last_ = Convert(utc);
+      lastSecond_ = utc;
+      read_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  static LocalTime Convert(SYSTEMTIME utc) {
+    SYSTEMTIME local{};
     if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
     LocalTime t;
     t.date = Date::FromYmd(local.wYear, local.wMonth, local.wDay).value_or(Date());
@@ -32,6 +50,10 @@ class SystemClock : public Clock {
                                           ticksPerMinute);
     return t;
   }
+
+  bool read_ = false;
+  SYSTEMTIME lastSecond_{};
+  LocalTime last_;
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/dates/date.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -145,8 +148,19 @@ std::string Date::ToStoredText() const {
 }
 
 Date Date::FromStoredText(std::string_view text) {
-  if (text.size() < 8 || !IsDigits(text.substr(0, 8))) return Date();
-  auto date = FromYmd(ToInt(text.substr(0, 4)), ToInt(text.substr(4, 2)), ToInt(text.substr(6, 2)));
+  if (text.size() < 8) return Date();
+  // Every date field of every record is read through here: the eight bytes are tested and
+  // turned into digits as one word.
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so (0x30 to 0x39).
+  if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) return Date();
+  unsigned char digit[8];
+  std::memcpy(digit, &word, 8);
+  for (unsigned char& d : digit) d = static_cast<unsigned char>(d - '0');
+  const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+  auto date = FromYmd(year, digit[4] * 10 + digit[5], digit[6] * 10 + digit[7]);
   return date ? *date : Date();
 }
 

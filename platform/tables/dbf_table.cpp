@@ -11,13 +11,20 @@ namespace platform {
 namespace {
 
 
-// Bytes 1-3: the update date, year counted from 1900 as dBASE III writers do.
+// Bytes 1-3: the update date, year counted from 1900 as dBASE III writers do. Every append
+// writes it, mostly for the same day as the one before: the bytes of the last day are kept.
 void PutHeaderDate(unsigned char* p) {
+  static Date lastDay;
+  static unsigned char lastBytes[3] = {2000 - 1900, 1, 1};  // the empty date's
   const Date today = Today();
-  int year = today.IsEmpty() ? 2000 : today.Year();
-  p[0] = static_cast<unsigned char>(std::clamp(year - 1900, 0, 255));
-  p[1] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Month());
-  p[2] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Day());
+  if (today != lastDay) {
+    const int year = today.IsEmpty() ? 2000 : today.Year();
+    lastBytes[0] = static_cast<unsigned char>(std::clamp(year - 1900, 0, 255));
+    lastBytes[1] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Month());
+    lastBytes[2] = static_cast<unsigned char>(today.IsEmpty() ? 1 : today.Day());
+    lastDay = today;
+  }
+  std::memcpy(p, lastBytes, 3);
 }
 
 }  // namespace
@@ -254,10 +261,13 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
     if (b.lastUse < victim->lastUse) victim = &b;
   }
   const long wanted = std::min(per, knownCount_ - first + 1);
-  victim->bytes.resize(static_cast<std::size_t>(wanted) * recordLength_);
+  const std::size_t bytes = static_cast<std::size_t>(wanted) * recordLength_;
+  // The buffer keeps the largest size it has had: only `count` records of it count, and growing
+  // it afresh before each read would clear it first.
+  if (victim->bytes.size() < bytes) victim->bytes.resize(bytes);
   const long long got =
       file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(first - 1) * recordLength_, victim->bytes.data(),
-                   victim->bytes.size());
+                   bytes);
   if (got < 0) {
     victim->first = 0;
     return false;
@@ -297,10 +307,12 @@ long DbfTable::AppendBlank() {
     const long count = RecordsFromSize(size);
     const long candidate = count + 1;
     if (file_.Lock(kDbfLockBase + static_cast<std::uint64_t>(candidate), 1, true, true)) {
-      std::string bytes(recordLength_ + 1, ' ');
-      bytes.back() = '\x1A';
-      if (file_.WriteAt(headerLength_ + static_cast<std::uint64_t>(count) * recordLength_, bytes.data(),
-                        bytes.size())) {
+      if (blankRecord_.size() != recordLength_ + 1) {
+        blankRecord_.assign(recordLength_ + 1, ' ');
+        blankRecord_.back() = '\x1A';
+      }
+      if (file_.WriteAt(headerLength_ + static_cast<std::uint64_t>(count) * recordLength_, blankRecord_.data(),
+                        blankRecord_.size())) {
         unsigned char head[7];
         PutHeaderDate(head);
         PutU32(head + 3, static_cast<std::uint32_t>(candidate));

@@ -94,7 +94,7 @@ class DbfTable {
     long first = 0;      // first record number held, 0 = unused
     long count = 0;      // whole records held
     std::uint64_t lastUse = 0;
-    std::string bytes;
+    std::string bytes;   // the records held at its start; it may be longer
   };
   static constexpr std::size_t kBlockBytes = 32 * 1024;
   static constexpr std::size_t kBlocks = 8;
@@ -122,6 +122,7 @@ class DbfTable {
   std::size_t lastBlock_ = 0;
   int osError_ = 0;
   std::string problem_;
+  std::string blankRecord_;  // what an append writes: a blank record and the end mark
 };
 
 }  // namespace platform

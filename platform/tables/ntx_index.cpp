@@ -11,8 +11,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint64_t kIndexLock = 1000000000ULL;
-// A B-tree of 1024-byte pages over 2^32 records is far less deep; more means the pages loop.
-constexpr std::size_t kMaxDepth = 32;
 // 2 MiB of pages per index: the inner pages of the largest tables and a good share of their
 // leaves stay, and the engine's memory does not grow with the files.
 constexpr std::size_t kCachePages = 2048;
@@ -62,16 +60,18 @@ class KeyProbe {
       firstMask_ = 0;
     }
   }
-  // Below zero when the page's key sorts before the key sought, as memcmp over its first bytes.
-  // Most keys of a page differ from the one sought in their first word.
-  [[gnu::always_inline]] int Compare(const unsigned char* pageKey) const {
+  // True when the page's key sorts before the key sought, as memcmp over its first bytes would
+  // say; with `orEqual` also when it is equal. Most keys of a page differ from the one sought in
+  // their first word.
+  template <bool orEqual>
+  [[gnu::always_inline]] bool Before(const unsigned char* pageKey) const {
     const std::uint64_t x = BigEndian64(pageKey + firstAt_) & firstMask_;
-    if (x != first_) return x < first_ ? -1 : 1;
+    if (x != first_) return x < first_;
     for (int k = 0; k < more_; ++k) {
       const std::uint64_t y = BigEndian64(pageKey + at_[k]);
-      if (y != word_[k]) return y < word_[k] ? -1 : 1;
+      if (y != word_[k]) return y < word_[k];
     }
-    return 0;
+    return orEqual;
   }
 
  private:
@@ -118,18 +118,18 @@ bool OffsetsOutside(const unsigned char* table, int count, unsigned last) {
 
 // The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
 // first above it; the page's count when there is none.
-[[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe, bool upperBound) {
-  int lo = 0, hi = static_cast<int>(U16(page));
+template <bool upperBound>
+[[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe) {
+  unsigned lo = 0, hi = U16(page);
   while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    const int c = probe.Compare(page + U16(page + 2 + 2 * mid) + 8);
-    if (upperBound ? c <= 0 : c < 0) {
+    const unsigned mid = (lo + hi) / 2;
+    if (probe.Before<upperBound>(page + U16(page + 2 + 2 * mid) + 8)) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  return lo;
+  return static_cast<int>(lo);
 }
 
 // Lays out one page: items in slot order right after the offset table, slot n carrying the
@@ -139,15 +139,22 @@ struct RawItem {
   std::uint32_t record;
   const char* key;
 };
+// The offset table after the count: slot n's item at the n-th item place after the table.
+void PutOffsetTable(unsigned char* table, int keySize, int maxItems) {
+  const int itemSize = keySize + 8;
+  const int base = TableBytes(maxItems);
+  for (int slot = 0; slot <= maxItems; ++slot) {
+    PutU16(table + 2 * slot, static_cast<std::uint32_t>(base + slot * itemSize));
+  }
+}
+
 void EncodePage(unsigned char* out, int keySize, int maxItems, const RawItem* items, std::size_t count,
                 std::uint32_t rightChild) {
   std::memset(out, 0, kNtxPageSize);
   const int itemSize = keySize + 8;
   const int base = TableBytes(maxItems);
   PutU16(out, static_cast<std::uint32_t>(count));
-  for (int slot = 0; slot <= maxItems; ++slot) {
-    PutU16(out + 2 + 2 * slot, static_cast<std::uint32_t>(base + slot * itemSize));
-  }
+  PutOffsetTable(out + 2, keySize, maxItems);
   for (std::size_t i = 0; i < count; ++i) {
     unsigned char* item = out + base + static_cast<int>(i) * itemSize;
     PutU32(item, items[i].child);
@@ -318,17 +325,28 @@ bool NtxIndex::ReadHeader(bool initial) {
   keySize_ = keySize;
   keyDecimals_ = keyDecimals;
   maxItems_ = maxItems;
-  unsigned char empty[kNtxPageSize];
-  EncodePage(empty, keySize_, maxItems_, nullptr, 0, 0);
-  laidOutTable_.assign(empty + 2, empty + TableBytes(maxItems_));
+  laidOutTable_.resize(static_cast<std::size_t>(TableBytes(maxItems_) - 2));
+  PutOffsetTable(laidOutTable_.data(), keySize_, maxItems_);
   counter_ = static_cast<std::uint16_t>(U16(h + 2));
   freeList_ = U32(h + 8);
   root_ = root;
+  NoteHeader();
   std::size_t len = 0;
   while (len < 256 && h[22 + len] != 0) ++len;
   keyText_.assign(reinterpret_cast<const char*>(h + 22), len);
   if (!ValidChild(root_)) return Corrupt("root page out of range");
   return true;
+}
+
+void NtxIndex::NoteHeader() {
+  PutU16(headerSeen_, signature_);
+  PutU16(headerSeen_ + 2, counter_);
+  PutU32(headerSeen_ + 4, root_);
+  PutU32(headerSeen_ + 8, freeList_);
+  PutU16(headerSeen_ + 12, static_cast<std::uint32_t>(itemSize_));
+  PutU16(headerSeen_ + 14, static_cast<std::uint32_t>(keySize_));
+  PutU16(headerSeen_ + 16, 0);
+  PutU16(headerSeen_ + 18, static_cast<std::uint32_t>(maxItems_));
 }
 
 bool NtxIndex::Corrupt(const std::string& problem) {
@@ -349,6 +367,19 @@ bool NtxIndex::Begin(bool exclusive) {
     End();
     return Corrupt("index header cannot be read");
   }
+  // Mostly nothing changed: the header's fields that Begin looks at, bytes 0 to 15 and the items
+  // per page at 18, in three compares against those last taken from it or written to it.
+  std::uint64_t seenLow, seenHigh, nowLow, nowHigh;
+  std::uint16_t seenItems, nowItems;
+  std::memcpy(&seenLow, headerSeen_, 8);
+  std::memcpy(&seenHigh, headerSeen_ + 8, 8);
+  std::memcpy(&seenItems, headerSeen_ + 18, 2);
+  std::memcpy(&nowLow, h, 8);
+  std::memcpy(&nowHigh, h + 8, 8);
+  std::memcpy(&nowItems, h + 18, 2);
+  if (((seenLow ^ nowLow) | (seenHigh ^ nowHigh) | static_cast<std::uint64_t>(seenItems ^ nowItems)) == 0) {
+    return true;
+  }
   const bool sameShape = U16(h) == signature_ && static_cast<int>(U16(h + 12)) == itemSize_ &&
                          static_cast<int>(U16(h + 14)) == keySize_ && static_cast<int>(U16(h + 18)) == maxItems_;
   if (!sameShape) {
@@ -364,6 +395,7 @@ bool NtxIndex::Begin(bool exclusive) {
     counter_ = static_cast<std::uint16_t>(U16(h + 2));
     root_ = U32(h + 4);
     freeList_ = U32(h + 8);
+    NoteHeader();
     DropCache();
     const long long size = file_.Size();
     if (size >= 0) fileSize_ = static_cast<std::uint64_t>(size);
@@ -404,6 +436,10 @@ bool NtxIndex::ValidChild(std::uint32_t child) {
 bool NtxIndex::CheckPage(const unsigned char* page, std::uint32_t offset) {
   const int n = static_cast<int>(U16(page));
   if (n > maxItems_) return Corrupt("page at " + std::to_string(offset) + " holds too many keys");
+  // Most pages carry the offset table EncodePage writes, whose offsets all lie inside the page
+  // for the shape ReadHeader checked; only another table needs each offset looked at.
+  const std::size_t used = 2 * static_cast<std::size_t>(n + 1);
+  if (std::memcmp(page + 2, laidOutTable_.data(), used) == 0) return true;
   if (OffsetsOutside(page + 2, n + 1, static_cast<unsigned>(kNtxPageSize - itemSize_))) {
     return Corrupt("item offset outside the page at " + std::to_string(offset));
   }
@@ -521,14 +557,8 @@ std::uint32_t NtxIndex::ChildOf(const unsigned char* page, int slot) const { ret
 
 // ---- Cursor ------------------------------------------------------------------------------------
 
-NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
-  const Level& top = path_.back();
-  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
-  if (page == nullptr) return Status::kError;
-  return SetCurrent(page);
-}
-
-NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
+// Taken on every step of a walk and at the end of every seek: inlined where it is taken.
+[[gnu::always_inline]] inline NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   const unsigned char* item = ItemAt(page, path_.back().slot);
   currentRecord_ = U32(item + 4);
   // The key's storage stays from entry to entry; only its bytes change.
@@ -537,6 +567,13 @@ NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   onEntry_ = true;
   pathStructure_ = structure_;
   return Status::kOk;
+}
+
+NtxIndex::Status NtxIndex::SetCurrentFromPath(bool mayRead, bool* needLock) {
+  const Level& top = path_.back();
+  const unsigned char* page = Page(top.page, mayRead ? Fetch::kMayRead : Fetch::kCached, needLock);
+  if (page == nullptr) return Status::kError;
+  return SetCurrent(page);
 }
 
 NtxIndex::Status NtxIndex::DescendLeftmost(std::uint32_t pageOffset, bool mayRead, bool* needLock) {
@@ -618,7 +655,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     page = Page(pageOffset, Fetch::kMayRead, &needLock);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
-    const int lo = SlotFor(page, probe, upperBound);
+    const int lo = upperBound ? SlotFor<true>(page, probe) : SlotFor<false>(page, probe);
     path_.push_back({pageOffset, lo});
     if (lo < n) {
       best = path_.size();
@@ -631,7 +668,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   if (!haveBest) return Status::kEnd;
   // Mostly the entry is in the leaf, the page at hand; else in a page above, fetched again.
   if (best == path_.size()) return SetCurrent(page);
-  path_.resize(best);
+  path_.shrink(best);
   return SetCurrentFromPath(true, &needLock);
 }
 
@@ -677,7 +714,7 @@ NtxIndex::Status NtxIndex::Next() {
         return Status::kError;
       }
       top.slot += 1;
-      return SetCurrentFromPath(false, &needLock);
+      return SetCurrent(page);
     }
   }
   if (pathStructure_ == structure_) {
@@ -750,12 +787,17 @@ bool NtxIndex::LaidOutAsWritten(const unsigned char* page, int count) const {
   return std::memcmp(page + from, kZeros, kNtxPageSize - from) == 0;
 }
 
-bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
+bool NtxIndex::WriteToFile(std::uint32_t offset, const unsigned char* bytes) {
   if (!file_.WriteAt(offset, bytes, kNtxPageSize)) {
     osError_ = file_.LastError();
     return Corrupt("index page cannot be written");
   }
   if (offset + static_cast<std::uint64_t>(kNtxPageSize) > fileSize_) fileSize_ = offset + kNtxPageSize;
+  return true;
+}
+
+bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
+  if (!WriteToFile(offset, bytes)) return false;
   const std::size_t found = cacheIndex_.Find(offset);
   if (found != PageMap::kNone) std::memcpy(cache_[found].bytes, bytes, kNtxPageSize);
   return true;
@@ -772,6 +814,8 @@ bool NtxIndex::FinishUpdate() {
   unsigned char h[6];
   PutU16(h, counter_);
   PutU32(h + 2, root_);
+  // The header as Begin will find it: counter and root changed, the rest as it was.
+  std::memcpy(headerSeen_ + 2, h, sizeof h);
   const bool ok = file_.WriteAt(2, h, sizeof h);
   if (!ok) osError_ = file_.LastError();
   ++structure_;
@@ -804,7 +848,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       End();
       return Status::kError;
     }
-    const int lo = SlotFor(page, probe, true);
+    const int lo = SlotFor<true>(page, probe);
     path[depth++] = {pageOffset, lo};
     const std::uint32_t child = ChildOf(page, lo);
     if (child == 0) break;
@@ -828,31 +872,34 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   unsigned char bytes[kNtxPageSize];
   RawItem items[kMostItems];
   for (std::size_t level = depth; level-- > 0;) {
-    // The page is taken apart from a copy: the cache may give its slot away while we write.
     const unsigned char* page = Page(path[level].page, Fetch::kMayRead, &needLock);
     if (page == nullptr) {
       End();
       return Status::kError;
     }
-    std::memcpy(source, page, kNtxPageSize);
-    const int n = Count(source);
+    const int n = Count(page);
     const int slot = path[level].slot;
-    if (n < maxItems_ && LaidOutAsWritten(source, n)) {
+    if (n < maxItems_ && LaidOutAsWritten(page, n)) {
       // A page laid out as EncodePage lays it out takes the item in its place: the items from the
       // slot on and the right child after them move up one item, which is the page EncodePage
-      // would write for the items with the new one.
-      unsigned char* at = source + TableBytes(maxItems_) + slot * itemSize_;
+      // would write for the items with the new one. It is changed in its cache slot, which no
+      // other page takes before the write; a failed write leaves the cache to be read anew.
+      unsigned char* cached = const_cast<unsigned char*>(page);
+      unsigned char* at = cached + TableBytes(maxItems_) + slot * itemSize_;
       std::memmove(at + itemSize_, at, static_cast<std::size_t>(n - slot + 1) * static_cast<std::size_t>(itemSize_));
       PutU32(at, carry.child);
       PutU32(at + 4, carry.record);
       std::memcpy(at + 8, carry.key, keySize);
-      PutU16(source, static_cast<std::uint32_t>(n + 1));
-      if (!WritePage(path[level].page, source)) {
+      PutU16(cached, static_cast<std::uint32_t>(n + 1));
+      if (!WriteToFile(path[level].page, cached)) {
+        DropCache();
         End();
         return Status::kError;
       }
       return FinishUpdate() ? Status::kOk : Status::kError;
     }
+    // Any other page is taken apart from a copy: the cache may give its slot away while we write.
+    std::memcpy(source, page, kNtxPageSize);
     std::size_t count = 0;
     for (int i = 0; i < n; ++i) {
       if (i == slot) items[count++] = carry;
@@ -990,7 +1037,7 @@ NtxIndex::Status NtxIndex::Remove(std::string_view keyIn, std::uint32_t record) 
     End();
     return s;
   }
-  std::vector<Level> path = path_;
+  std::vector<Level> path(path_.begin(), path_.end());
   onEntry_ = false;
   LogicalPage page;
   if (!Decode(path.back().page, &page)) {
@@ -1089,7 +1136,7 @@ struct TreeBuilder {
   }
   RawItem ItemOf(std::size_t position, std::uint32_t child) const {
     const std::uint32_t e = order[position];
-    return {child, entries.records[e], entries.keys.data() + static_cast<std::size_t>(e) * keySize};
+    return {child, entries.records[e], entries.keys.data() + static_cast<std::size_t>(e) * static_cast<std::size_t>(keySize)};
   }
   // Builds the subtree over order[lo, hi) with the given height; children are written before
   // their parent, so the root is the last page of the file.

@@ -93,6 +93,26 @@ class NtxIndex {
     std::uint32_t page;
     int slot;  // the current item in the last level; the child taken in the levels above
   };
+  // A B-tree of 1024-byte pages over 2^32 records is far less deep; more means the pages loop.
+  static constexpr std::size_t kMaxDepth = 32;
+  // The levels from the root to the cursor, in place: a seek fills it anew each time. Whoever
+  // adds a level has checked that size() is below kMaxDepth.
+  class Path {
+   public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    void push_back(const Level& level) { levels_[size_++] = level; }
+    void pop_back() { --size_; }
+    void shrink(std::size_t size) { size_ = size; }
+    Level& back() { return levels_[size_ - 1]; }
+    const Level* begin() const { return levels_; }
+    const Level* end() const { return levels_ + size_; }
+
+   private:
+    Level levels_[kMaxDepth];
+    std::size_t size_ = 0;
+  };
   // The cache's slots by page offset: open addressing with linear probing, kept at most half
   // full, so that a look-up is a multiplication and a probe or two. Offset 0, the header, is
   // never cached and marks a free place.
@@ -119,6 +139,7 @@ class NtxIndex {
 
   bool ReadHeader(bool initial);
   bool Begin(bool exclusive);
+  void NoteHeader();  // after any change of the fields Begin compares with the header
   void End();
   void DropCache();
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
@@ -140,7 +161,8 @@ class NtxIndex {
   bool Corrupt(const std::string& problem);
   bool Decode(std::uint32_t offset, LogicalPage* page);
   bool Encode(std::uint32_t offset, const LogicalPage& page);
-  bool WritePage(std::uint32_t offset, const unsigned char* bytes);
+  bool WriteToFile(std::uint32_t offset, const unsigned char* bytes);  // the cache left as it is
+  bool WritePage(std::uint32_t offset, const unsigned char* bytes);    // and its cached copy too
   // True when the page is laid out as this engine writes it: items in slot order after the
   // offset table, zeros after the right child.
   bool LaidOutAsWritten(const unsigned char* page, int count) const;
@@ -161,6 +183,8 @@ class NtxIndex {
   std::uint32_t freeList_ = 0;
   std::uint16_t counter_ = 0;
   std::uint16_t signature_ = 0;
+  // Those fields as the header holds them, the key decimals at 16 left zero (Begin ignores them).
+  unsigned char headerSeen_[20] = {};
   std::uint64_t fileSize_ = 0;
   std::uint64_t fileEnd_ = 0;  // where a new page goes during an update
 
@@ -173,8 +197,8 @@ class NtxIndex {
   std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
 
-  std::vector<Level> path_;
-  std::vector<Level> savedPath_;
+  Path path_;
+  Path savedPath_;
   std::uint64_t pathStructure_ = 0;
   bool onEntry_ = false;
   std::string currentKey_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "platform/errors/runtime_error.h"
 #include "platform/tables/dbf_table.h"
@@ -32,6 +33,7 @@ struct AreaIndex {
   IndexKeyFunction function;
   IndexKeyType type = IndexKeyType::kCharacter;
   std::string file;
+  std::string keyText;  // the header's key text that `expression` was parsed from
   std::string key;  // the last key computed, kept to spare an allocation per key
   bool Maintained() const { return function || expression.Valid(); }
 };
@@ -72,10 +74,12 @@ struct Area {
   std::string oldKey;
   std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
+  // Expressions of indexes closed in this area, by the key text they were parsed from (the
+  // area's fields stay as the open found them): an index file attached again and again is not
+  // parsed anew each time, though the file itself is opened and read every time.
+  static constexpr std::size_t kParsedKeys = 4;
+  std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
   bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
-  void AddLock(long r) {
-    if (!Holds(r)) locks.insert(std::lower_bound(locks.begin(), locks.end(), r), r);
-  }
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
@@ -273,7 +277,31 @@ void MarkKeyFields(Area& a) {
   }
 }
 
+// Keeps the expression of an index that was parsed from its header's key text for a later
+// attach of a file with that text.
+void KeepParsedKey(Area& a, AreaIndex& index) {
+  if (index.keyText.empty() || !index.expression.Valid()) return;
+  if (a.parsedKeys.size() >= Area::kParsedKeys) a.parsedKeys.erase(a.parsedKeys.begin());
+  a.parsedKeys.emplace_back(std::move(index.keyText), std::move(index.expression));
+  index.keyText.clear();
+  index.expression = KeyExpression();
+}
+
+// The expression of a header's key text for this area's fields: one kept, else parsed now.
+KeyExpression TakeParsedKey(Area& a, const std::string& text) {
+  for (auto it = a.parsedKeys.begin(); it != a.parsedKeys.end(); ++it) {
+    if (it->first != text) continue;
+    KeyExpression expression = std::move(it->second);
+    a.parsedKeys.erase(it);
+    return expression;
+  }
+  KeyExpression expression;
+  expression.Parse(text, a.table.Fields());
+  return expression;
+}
+
 void CloseIndexes(Area& a) {
+  for (AreaIndex& index : a.indexes) KeepParsedKey(a, index);
   a.indexes.clear();
   a.order = 0;
   a.cursorSynced = false;
@@ -394,7 +422,7 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return true;
 }
 
-bool BeginWrite(Area& a, const DbfField& f) {
+[[gnu::always_inline]] inline bool BeginWrite(Area& a, const DbfField& f) {
   if (a.eof) return false;
   if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
   if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
@@ -637,10 +665,12 @@ bool DbSetIndex(std::string_view file) {
     const std::string why = index.ntx->Problem().empty() ? "open" : index.ntx->Problem();
     if (!Raise("DBFNTX", kOpenErrorCode, "Open error", name, why, index.ntx->OsError(), true, true)) return false;
   }
-  if (index.expression.Parse(index.ntx->KeyText(), a->table.Fields())) {
+  index.expression = TakeParsedKey(*a, index.ntx->KeyText());
+  if (index.expression.Valid()) {
     index.type = index.expression.Type();
+    index.keyText = index.ntx->KeyText();
     // The header's key size binds; an expression of another length cannot be ours to maintain.
-    if (index.expression.Size() != index.ntx->KeySize()) index.expression = KeyExpression();
+    if (index.expression.Size() != index.ntx->KeySize()) KeepParsedKey(*a, index);
   }
   a->indexes.push_back(std::move(index));
   MarkKeyFields(*a);
@@ -854,7 +884,7 @@ bool DbAppend() {
     }
   }
   ++TheEngine().counts.appends;
-  a->AddLock(recno);
+  a->locks.push_back(recno);  // the others were released above
   a->recno = recno;
   a->eof = false;
   SetBlankRecord(*a);
@@ -875,13 +905,14 @@ bool DbRLock() {
     if (r != recno) a->table.UnlockRecord(r);
   }
   a->locks.clear();
+  // From here the area holds this record's lock alone, or none.
   if (held) {
-    a->AddLock(recno);
+    a->locks.push_back(recno);
     ++TheEngine().counts.recordLocks;
     return true;
   }
   if (!a->table.TryLockRecord(recno)) return false;
-  a->AddLock(recno);
+  a->locks.push_back(recno);
   ++TheEngine().counts.recordLocks;
   // The record as it stands now that no one else may change it.
   a->table.Forget(recno);

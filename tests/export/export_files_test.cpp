@@ -82,6 +82,35 @@ TEST(ZelUm, OneLineOf149CharactersAndCrLf) {
   EXPECT_EQ(line.substr(109), "        -5         3    -12.50      2.50\r\n");
 }
 
+// Texts of other widths than the stored ones and numbers that do not fit their column, each line
+// appended after what the block already holds.
+TEST(ZelUm, LinesAppendedToTheBlockInTheirFixedWidths) {
+  struct LineCase {
+    WorkRow row;
+    const char* line;
+  };
+  const LineCase cases[] = {
+      {{"04", "8", "", "A", "", "kurz", "", D("0"), D("0"), D("0")},
+       "04  8    A                                       kurz                          "
+       "                                       0         0      0.00      0.00\r\n"},
+      {{"200455", "081", "1234", std::string(25, 'N'), std::string(21, 'K'), std::string(31, 'x'),
+        std::string(31, 'y'), D("12345678901"), D("-999999999"), D("-1234567.891")},
+       "200408123NNNNNNNNNNNNNNNNNNNNKKKKKKKKKKKKKKKKKKKKxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy**********-999999999**********      0.00\r\n"},
+      {{"2004", "08", "1", "X", "", "", "", D("3"), D("2.5"), D("0.005")},
+       "2004081  X                                                                     "
+       "                                       3         3      0.01      0.00\r\n"},
+  };
+  std::string block = "vorher\r\n";
+  std::string expected = block;
+  for (const LineCase& c : cases) {
+    AppendZelUmLine(c.row, &block);
+    expected += c.line;
+    EXPECT_EQ(ZelUmLine(c.row), c.line);
+  }
+  EXPECT_EQ(block, expected);
+}
+
 TEST(ZelInfo, FiveLinesTheLastWithoutLineEnd) {
   EXPECT_EQ(ZelInfoText("MUSTER GMBH", *platform::Date::FromYmd(2004, 8, 1),
                         *platform::Date::FromYmd(2004, 8, 31), 2, 3, 17),

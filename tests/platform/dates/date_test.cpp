@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dates/date.h"
 
 namespace {
@@ -34,6 +37,24 @@ TEST(Dates, StoredFormAndOrder) {
   EXPECT_EQ(Date::FromStoredText("20040813"), *Date::FromYmd(2004, 8, 13));
   EXPECT_TRUE(Date::FromStoredText("        ").IsEmpty());
   EXPECT_TRUE(Date::FromStoredText("20040231").IsEmpty());
+  struct Case {
+    const char* text;
+    int year, month, day;  // 0: the empty date
+  };
+  const Case cases[] = {{"99991231", 9999, 12, 31}, {"00010101", 1, 1, 1},  {"200408139", 2004, 8, 13},
+                        {"20000229", 2000, 2, 29},  {"19000229", 0, 0, 0},  {"00000101", 0, 0, 0},
+                        {"20041301", 0, 0, 0},      {"20040800", 0, 0, 0},  {"2004081", 0, 0, 0},
+                        {"2004:813", 0, 0, 0},      {"/0040813", 0, 0, 0},  {"2004081?", 0, 0, 0},
+                        {"2004 813", 0, 0, 0},      {"2004-8-1", 0, 0, 0},  {"\xb0" "0040813", 0, 0, 0},
+                        {"2004081\xb9", 0, 0, 0}};
+  for (const Case& c : cases) {
+    const Date d = Date::FromStoredText(c.text);
+    if (c.year == 0) {
+      EXPECT_TRUE(d.IsEmpty()) << c.text;
+    } else {
+      EXPECT_EQ(d, *Date::FromYmd(c.year, c.month, c.day)) << c.text;
+    }
+  }
   EXPECT_EQ(Date().ToStoredText(), "        ");
   EXPECT_LT(Date(), *Date::FromYmd(1, 1, 1));
   EXPECT_LT(*Date::FromYmd(2004, 12, 31), *Date::FromYmd(2005, 1, 1));
@@ -51,6 +72,22 @@ TEST(Dates, MonthBoundsWeekdaysAndNames) {
   EXPECT_EQ(platform::GermanMonthName(3), "M\x84rz");
   EXPECT_EQ(platform::EnglishMonthAbbreviation(12), "Dec");
   EXPECT_EQ(Date::FromYmd(2004, 12, 31)->AddDays(1), *Date::FromYmd(2005, 1, 1));
+}
+
+// Readings within one second agree; the next second shows in the next reading.
+TEST(Dates, TheSystemClockFollowsTheSeconds) {
+  auto clock = platform::MakeSystemClock();
+  auto seconds = [](const platform::LocalTime& t) {
+    return (t.date.Serial() * 24L + t.hour) * 3600L + t.minute * 60L + t.second;
+  };
+  const platform::LocalTime first = clock->Now();
+  EXPECT_FALSE(first.date.IsEmpty());
+  const platform::LocalTime again = clock->Now();
+  EXPECT_LE(seconds(first), seconds(again));
+  EXPECT_LE(seconds(again) - seconds(first), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const platform::LocalTime later = clock->Now();
+  EXPECT_GE(seconds(later) - seconds(again), 1);
 }
 
 }  // namespace

@@ -164,6 +164,51 @@ TEST(NtxIndexPages, AnItemOffsetOutsideThePageIsRefused) {
   }
 }
 
+// Another program rewrites the index under an open one that has read it often enough to look at
+// the header through a shared view: a change of any one field the header guards the cached pages
+// with makes the next seek read the pages afresh.
+TEST(NtxIndexHeader, AnyGuardingFieldChangedByAnotherProgramDropsTheCachedPages) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.System() + "\\h.ntx";
+  auto build = [&](const std::string& name, const std::string& stem, int keySize) {
+    NtxBuildEntries entries;
+    entries.keySize = keySize;
+    for (std::uint32_t r = 1; r <= 5; ++r) entries.Add(stem + std::to_string(r), r);
+    int osError = 0;
+    EXPECT_TRUE(NtxIndex::Build(folder.System() + "\\" + name, "K", 0, entries, &osError));
+    return folder.Read(name);
+  };
+  struct Case {
+    const char* field;
+    int keySize;  // of the new index
+    void (*change)(std::string& bytes);
+  };
+  const Case cases[] = {
+      {"update counter", 8, [](std::string& b) { b[2] = static_cast<char>(b[2] + 1); }},
+      {"root", 8,
+       [](std::string& b) {
+         // The same root page once more at the file's end, and the root pointing there.
+         b += b.substr(1024, 1024);
+         b[5] = 2048 >> 8;
+       }},
+      {"free list", 8, [](std::string& b) { b[9] = 1024 >> 8; }},
+      {"key size", 10, [](std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    build("h.ntx", "OLD", 8);
+    NtxIndex index;
+    ASSERT_EQ(index.Open(path), platform::TableOpenStatus::kOpened);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(index.Seek("OLD3"), NtxIndex::Status::kOk);
+    // Five keys in one page: the new index's header is the old one's but for the field changed.
+    std::string changed = build("new.ntx", "NEW", c.keySize);
+    c.change(changed);
+    folder.Write("h.ntx", changed);
+    EXPECT_EQ(index.Seek("NEW3"), NtxIndex::Status::kOk) << c.field;
+    EXPECT_EQ(index.CurrentKey().substr(0, 4), "NEW3") << c.field;
+    EXPECT_EQ(index.CurrentRecord(), 3u) << c.field;
+  }
+}
+
 // 1 to 7: a key shorter than a word; 8 and 16: whole words; 9, 14, 20 and 33: words and a few bytes.
 INSTANTIATE_TEST_SUITE_P(KeySizes, NtxIndexSearch, ::testing::Values(1, 3, 7, 8, 9, 14, 16, 20, 33));
 

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dates/date.h"
 #include "platform/errors/runtime_error.h"
 #include "platform/files/files.h"
 #include "platform/tables/dbf_table.h"
@@ -158,6 +161,29 @@ TEST_F(TableEngine, ARecordLockOfAnotherProgramIsRefusedAndTheAppendLockWaitedFo
   other.Unlock(kDbfLockBase, 1);
   EXPECT_FALSE(other.Lock(kDbfLockBase + 2, 1, true, false));
   EXPECT_TRUE(other.Lock(kDbfLockBase + 1, 1, true, false));  // released by the append
+}
+
+TEST_F(TableEngine, EachAppendDatesTheHeaderWithTheClocksDay) {
+  MakeArticles("d.dbf");
+  struct Case {
+    std::optional<Date> day;  // nothing: the clock knows no date
+    unsigned char bytes[3];   // year from 1900, month, day
+  };
+  const Case cases[] = {
+      {Date::FromYmd(2024, 1, 31), {124, 1, 31}},  {Date::FromYmd(2024, 1, 31), {124, 1, 31}},
+      {Date::FromYmd(2024, 2, 1), {124, 2, 1}},    {std::nullopt, {100, 1, 1}},
+      {Date::FromYmd(2024, 2, 1), {124, 2, 1}},    {Date::FromYmd(1899, 12, 31), {0, 12, 31}},
+      {Date::FromYmd(2160, 3, 4), {255, 3, 4}},    {Date::FromYmd(1999, 12, 31), {99, 12, 31}},
+  };
+  for (const Case& c : cases) {
+    LocalTime t;
+    t.date = c.day.value_or(Date());
+    SetClock(std::make_unique<FixedClock>(t));
+    AppendArticle("A", 1);
+    const std::string header = folder_.Read("d.dbf").substr(1, 3);
+    EXPECT_EQ(header, std::string(reinterpret_cast<const char*>(c.bytes), 3)) << t.date.ToStoredText();
+  }
+  SetClock(nullptr);
 }
 
 TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
@@ -389,6 +415,50 @@ TEST_F(TableEngine, EachIndexFollowsTheFieldsOfItsOwnKey) {
   EXPECT_EQ(RecNo(), 3);
   EXPECT_EQ(keysOf("f_both.ntx"), (std::vector<std::string>{"a             9.00", "c            12.00",
                                                              "d             2.00"}));
+  EXPECT_TRUE(seen_.empty());
+}
+
+// An index attached again and again keeps its own key, also when the file of that name was
+// built anew with another key in between.
+TEST_F(TableEngine, AnIndexAttachedAgainFollowsTheKeyItsFileHoldsNow) {
+  MakeArticles("w.dbf");
+  AppendArticle("b", 2);
+  AppendArticle("a", 3);
+  AppendArticle("c", 1);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("w_num.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("w_key.ntx"), "UPPER(ART)"));
+  auto order = [this](const char* index) {
+    EXPECT_TRUE(DbSetIndex(Path(index)));
+    std::string arts;
+    for (DbGoTop(); !Eof(); DbSkip()) arts += FieldView(1).substr(0, 1);
+    return arts;
+  };
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(order("w_key.ntx"), "abc") << round;
+    EXPECT_EQ(order("w_num.ntx"), "cba") << round;
+  }
+  // Kept up under the key it has after a switch back: the record moves in that index.
+  EXPECT_EQ(order("w_key.ntx"), "abc");
+  ASSERT_TRUE(DbSeek(std::string_view("A")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "d");
+  DbUnlock();
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  EXPECT_EQ(order("w_key.ntx"), "bcd");
+  // The same name built on MENGE: attached again it orders and is kept up by MENGE.
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  ASSERT_TRUE(DbCreateIndex(Path("w_key.ntx"), "STR(MENGE,8,2)"));
+  EXPECT_EQ(order("w_num.ntx"), "cbd");
+  EXPECT_EQ(order("w_key.ntx"), "cbd");
+  ASSERT_TRUE(DbSeek(std::string_view("    1.00")));
+  ASSERT_TRUE(DbRLock());
+  FieldPut("MENGE", Decimal(7));
+  DbUnlock();
+  EXPECT_EQ(order("w_num.ntx"), "cbd");  // not attached during the change
+  EXPECT_EQ(order("w_key.ntx"), "bdc");
+  EXPECT_TRUE(DbSeek(std::string_view("    7.00")));
+  EXPECT_EQ(FieldView(1), "c         ");
   EXPECT_TRUE(seen_.empty());
 }
 
