@@ -69,8 +69,8 @@ struct Area {
   // flush (kept: it is there): the old keys come from it. Changes of other fields leave every key.
   std::string original;
   bool originalKept = false;
-  std::vector<char> keyField;
-  int fieldCount = 0;  // the table's, which stays as the open found it  // per field: read by a maintained index's key (all when one is a function)
+  std::vector<char> keyField;  // per field: read by a maintained index's key (all when one is a function)
+  int fieldCount = 0;          // the table's, which stays as the open found it
   std::string oldKey;
   std::string seekKey;
   std::vector<long> locks;     // ascending; in practice one record at most
@@ -409,8 +409,6 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return std::string_view(a.record.data() + f.offset, static_cast<std::size_t>(f.width));
 }
 
-// Checks that the current record may be written to field `f`; false when the write is to be left
-// out. Keeps the record as it stands before a key's field first changes.
 // The error box for a write without the record's lock; true once Retry finds the lock held.
 [[gnu::noinline, gnu::cold]] bool LockHeldAfterRetries(Area& a) {
   while (!a.Holds(a.recno)) {
@@ -422,6 +420,8 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return true;
 }
 
+// Checks that the current record may be written to field `f`; false when the write is to be left
+// out. Keeps the record as it stands before a key's field first changes.
 [[gnu::always_inline]] inline bool BeginWrite(Area& a, const DbfField& f) {
   if (a.eof) return false;
   if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
