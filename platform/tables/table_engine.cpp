@@ -964,7 +964,7 @@ Decimal FieldGetNumber(int pos) {
   const DbfField* f = FieldAt(a, pos);
   if (f == nullptr) return Decimal();
   // Blanks read 0, and so does a field that a writer filled with "*" on overflow.
-  return Decimal::Parse(Raw(*a, *f)).value_or(Decimal());
+  return Decimal::ParseField(Raw(*a, *f), f->decimals);
 }
 
 Date FieldGetDate(int pos) {

@@ -174,7 +174,7 @@ namespace {
 
 // The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
 // most of a field's bytes are leading blanks; they are passed over eight at a time.
-std::size_t LeadingBlanks(std::string_view text) {
+[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
   constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
@@ -261,6 +261,42 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
   }
   const DecimalUnits units = static_cast<DecimalUnits>(value);
   return FromUnits(negative ? -units : units, scale);
+}
+
+Decimal Decimal::ParseField(std::string_view text, int decimals) {
+  // The form the writers of the tables leave: blanks, an optional "-", digits and, with
+  // decimals, the point in its place followed by exactly that many digits. Read in one pass;
+  // any other text is left to Parse.
+  const char* const p = text.data();
+  const std::size_t w = text.size();
+  if (decimals >= 0 && w <= 18 && static_cast<std::size_t>(decimals) < w) {
+    std::size_t i = LeadingBlanks(text);
+    if (i == w) return Decimal();
+    const bool negative = p[i] == '-';
+    if (negative) ++i;
+    const std::size_t point = decimals == 0 ? w : w - static_cast<std::size_t>(decimals) - 1;
+    if (point == w || p[point] == '.') {
+      std::uint64_t value = 0;
+      unsigned digit = 0;
+      for (; i < point && (digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0')) <= 9; ++i) {
+        value = value * 10 + digit;
+      }
+      if (i == point) {
+        for (i = point + 1; i < w && (digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0')) <= 9;
+             ++i) {
+          value = value * 10 + digit;
+        }
+        if (i >= w) {
+          const DecimalUnits units = static_cast<DecimalUnits>(value);
+          Decimal d;
+          d.units_ = negative ? -units : units;
+          d.scale_ = decimals;
+          return d;
+        }
+      }
+    }
+  }
+  return Parse(text).value_or(Decimal());
 }
 
 Decimal Decimal::Round(int decimals) const {

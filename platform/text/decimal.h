@@ -24,6 +24,9 @@ class Decimal {
   // an optional "." and fraction digits, optional blanks. A text of blanks only is 0. Anything
   // else gives nothing.
   static std::optional<Decimal> Parse(std::string_view text);
+  // A numeric field's bytes with `decimals` places: what Parse reads, and 0 where it reads
+  // nothing (blanks, or the "*" of an overflow).
+  static Decimal ParseField(std::string_view text, int decimals);
 
   DecimalUnits Units() const { return units_; }
   int Scale() const { return scale_; }

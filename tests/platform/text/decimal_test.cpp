@@ -194,3 +194,56 @@ TEST(Decimals, ArithmeticAcrossTheLimitsOfAMachineWord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Decimals, FieldReadsWhatParseReadsAndZeroForTheRest) {
+  // The written form of a field is read in one pass; every other text must come out as Parse
+  // reads it, with the same units and scale, and 0 where Parse reads nothing.
+  struct Case {
+    const char* text;
+    int decimals;
+    const char* expected;  // as ToText shows it
+    int scale;
+  };
+  const Case cases[] = {
+      {"    12.50", 2, "12.5", 2},
+      {"   -12.50", 2, "-12.5", 2},
+      {"     0.00", 2, "0", 2},
+      {"    -0.05", 2, "-0.05", 2},
+      {"     -.05", 2, "-0.05", 2},
+      {"      .05", 2, "0.05", 2},
+      {"       42", 0, "42", 0},
+      {"      -42", 0, "-42", 0},
+      {"        -", 0, "0", 0},
+      {"         ", 2, "0", 0},
+      {"", 0, "0", 0},
+      {"999999999999999.99", 2, "999999999999999.99", 2},
+      {"-99999999999999999", 0, "-99999999999999999", 0},
+      {"1234567890123456789", 0, "1234567890123456789", 0},  // longer than a machine word's form
+      {"      12", 2, "12", 0},                              // no point: as Parse reads it
+      {"    12.5", 2, "12.5", 1},                            // point out of its place
+      {"   12.50 ", 2, "12.5", 2},                           // a trailing blank
+      {"  12.500", 2, "12.5", 3},
+      {"    12.5", 0, "12.5", 1},
+      {"    +7.00", 2, "7", 2},
+      {"  7", 3, "7", 0},                                    // more decimals than places
+      {"  ******", 2, "0", 0},
+      {"  - 1.00", 2, "0", 0},
+      {"  1-2.00", 2, "0", 0},
+      {" 12.3.00", 2, "0", 0},
+      {"  12.0x", 2, "0", 0},
+      {"    1 2", 0, "0", 0},
+      {"  12.50", -1, "12.5", 2},
+  };
+  for (const Case& c : cases) {
+    const Decimal read = Decimal::ParseField(c.text, c.decimals);
+    EXPECT_EQ(read.ToText(), c.expected) << '"' << c.text << "\" " << c.decimals;
+    EXPECT_EQ(read.Scale(), c.scale) << '"' << c.text << "\" " << c.decimals;
+    const Decimal parsed = Decimal::Parse(c.text).value_or(Decimal());
+    EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
+        << '"' << c.text << "\" " << c.decimals;
+  }
+}
+
+}  // namespace
