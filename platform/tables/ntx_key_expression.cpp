@@ -228,6 +228,26 @@ void SetTypes(Node& node, const std::vector<DbfField>& fields) {
   }
 }
 
+// STR() of a numeric field, the common piece of a key after a text field: its text written
+// straight onto *key, as Eval gives it. False for STR() of anything else.
+bool AppendFieldNumberText(const Node& node, const std::vector<DbfField>& fields, std::string_view record,
+                           std::string* key) {
+  const Node& arg = *node.args[0];
+  if (arg.kind != Node::Kind::kField) return false;
+  const DbfField& f = fields[static_cast<std::size_t>(arg.field)];
+  if (f.type != 'N' && f.type != 'F') return false;
+  std::string_view raw;
+  if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
+    raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+  }
+  const int width = node.width >= 0 ? node.width : f.width;
+  const int decimals = node.decimals >= 0 ? node.decimals : f.decimals;
+  const std::size_t start = key->size();
+  key->resize(start + static_cast<std::size_t>(std::max(width, 0)), ' ');
+  Decimal::ParseField(raw, f.decimals).WriteFixed(key->data() + start, width, decimals);
+  return true;
+}
+
 // Appends the value of a text node to *key, as Eval would give its text.
 void AppendText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, std::string* key) {
   switch (node.kind) {
@@ -261,6 +281,9 @@ void AppendText(const Node& node, const std::vector<DbfField>& fields, std::stri
       }
       return;
     case Node::Kind::kStr:
+      if (AppendFieldNumberText(node, fields, record, key)) return;
+      key->append(Eval(node, fields, record).text);
+      return;
     case Node::Kind::kDtos:
       key->append(Eval(node, fields, record).text);
       return;
