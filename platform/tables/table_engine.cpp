@@ -217,8 +217,8 @@ bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
                index.ntx->OsError(), true, true);
 }
 
-void Flush(Area& a) {
-  if (!a.dirty && !a.keysPending) return;
+// Writes the area's changed record and updates the index entries of its keys.
+[[gnu::noinline]] void WriteChanges(Area& a) {
   if (a.eof) {
     a.dirty = a.keysPending = a.originalKept = false;
     return;
@@ -258,6 +258,11 @@ void Flush(Area& a) {
   a.dirty = false;
   a.keysPending = false;
   a.originalKept = false;
+}
+
+// Most operations flush an area that holds no change: that test stays at the caller.
+inline void Flush(Area& a) {
+  if (a.dirty || a.keysPending) WriteChanges(a);
 }
 
 void ReleaseLocks(Area& a) {
