@@ -24,10 +24,10 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x808080808080808
 // Eight bytes at a time what LowerAscii (first 'A') or UpperAscii (first 'a') does to each: a
 // byte from `first` to `first` + 25 has its 0x20 bit turned over. Within each byte of the low
 // seven bits the additions carry into the byte's top bit and no further.
-[[gnu::always_inline]] inline std::uint64_t Turned(std::uint64_t x, std::uint64_t toFirst, std::uint64_t pastLast,
-                                                   std::uint64_t only) {
+// A byte already turned lies outside that range, so turning it again leaves it as it is.
+[[gnu::always_inline]] inline std::uint64_t Turned(std::uint64_t x, std::uint64_t toFirst, std::uint64_t pastLast) {
   const std::uint64_t low = x & ~kTops;
-  const std::uint64_t letters = (low + toFirst) & ~(low + pastLast) & ~x & kTops & only;
+  const std::uint64_t letters = (low + toFirst) & ~(low + pastLast) & ~x & kTops;
   return x ^ (letters >> 2);
 }
 
@@ -50,7 +50,7 @@ template <typename Half>
 [[gnu::always_inline]] inline void TurnShort(char* p, std::size_t n, std::uint64_t toFirst, std::uint64_t pastLast) {
   const unsigned shift = static_cast<unsigned>(8 * (n - sizeof(Half)));
   const std::uint64_t x = Load<Half>(p) | Load<Half>(p + n - sizeof(Half)) << shift;
-  const std::uint64_t y = Turned(x, toFirst, pastLast, ~0ULL);
+  const std::uint64_t y = Turned(x, toFirst, pastLast);
   Store<Half>(p, y);
   Store<Half>(p + n - sizeof(Half), y >> shift);
 }
@@ -58,29 +58,24 @@ template <typename Half>
 void TurnCase(char* p, std::size_t n, char first) {
   const std::uint64_t toFirst = kOnes * static_cast<std::uint64_t>(0x80 - first);
   const std::uint64_t pastLast = kOnes * static_cast<std::uint64_t>(0x80 - first - 26);
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) Store<std::uint64_t>(p + i, Turned(Load<std::uint64_t>(p + i), toFirst, pastLast));
+    // The tail as the text's last word, overlapping bytes already turned.
+    if (i != n) Store<std::uint64_t>(p + n - 8, Turned(Load<std::uint64_t>(p + n - 8), toFirst, pastLast));
+    return;
+  }
   if constexpr (std::endian::native == std::endian::little) {
-    if (n < 8) {
-      if (n >= 4) {
-        TurnShort<std::uint32_t>(p, n, toFirst, pastLast);
-      } else if (n >= 2) {
-        TurnShort<std::uint16_t>(p, n, toFirst, pastLast);
-      } else if (n == 1) {
-        p[0] = first == 'A' ? LowerAscii(p[0]) : UpperAscii(p[0]);
-      }
+    if (n >= 4) {
+      TurnShort<std::uint32_t>(p, n, toFirst, pastLast);
+      return;
+    }
+    if (n >= 2) {
+      TurnShort<std::uint16_t>(p, n, toFirst, pastLast);
       return;
     }
   }
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) Store<std::uint64_t>(p + i, Turned(Load<std::uint64_t>(p + i), toFirst, pastLast, ~0ULL));
-  if (i == n) return;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The tail as the text's last word, of which only the bytes past the whole words turn: they
-    // are its high bytes.
-    const std::size_t done = 8 - (n - i);
-    Store<std::uint64_t>(p + n - 8, Turned(Load<std::uint64_t>(p + n - 8), toFirst, pastLast, ~0ULL << (8 * done)));
-    return;
-  }
-  for (; i < n; ++i) p[i] = first == 'A' ? LowerAscii(p[i]) : UpperAscii(p[i]);
+  for (std::size_t i = 0; i < n; ++i) p[i] = first == 'A' ? LowerAscii(p[i]) : UpperAscii(p[i]);
 }
 }  // namespace
 
