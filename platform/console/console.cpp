@@ -1,9 +1,15 @@
 #include "platform/console/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace platform {
 namespace {
+
+// WriteAttribute lays cells out as byte pairs, character first.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
 
 const char* const kDefaultPairs[5] = {"W/N", "N/W", "N/N", "N/N", "N/W"};
 
@@ -93,7 +99,22 @@ void Console::WriteAttribute(int row, int column, std::string_view text, std::ui
     const long size = static_cast<long>(text.size());
     const long first = std::max(0L, -static_cast<long>(column));
     const long last = std::min(size, static_cast<long>(kScreenColumns) - column);
-    for (long i = first; i < last; ++i) {
+    long i = first;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four cells at a time: the four characters spread to every other byte, the attribute
+      // in the bytes between.
+      const std::uint64_t attributes = 0x0100010001000100ULL * attribute;
+      for (; i + 4 <= last; i += 4) {
+        std::uint32_t characters;
+        std::memcpy(&characters, text.data() + i, sizeof characters);
+        std::uint64_t cells = characters;
+        cells = (cells | cells << 16) & 0x0000FFFF0000FFFFULL;
+        cells = (cells | cells << 8) & 0x00FF00FF00FF00FFULL;
+        cells |= attributes;
+        std::memcpy(static_cast<void*>(&cells_[row][column + i]), &cells, sizeof cells);
+      }
+    }
+    for (; i < last; ++i) {
       cells_[row][column + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
     }
   }

@@ -58,6 +58,30 @@ TEST(ConsoleDrawing, WriteClipsAndMovesTheCursor) {
   EXPECT_EQ(console.StandardAttribute(), 0x1F);  // a colour given with the text is not kept
 }
 
+// Every cell of a text that falls on the row carries its character and the attribute, whatever
+// part of the row it covers; the cells beside it keep what they held.
+TEST(ConsoleDrawing, WriteFillsEveryCellItCovers) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*+,-./:;<=>?@[]^_{|}~";
+  for (int column : {-6, -1, 0, 1, 3, 70, 76, 79, 80}) {
+    for (std::size_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 81u, 90u}) {
+      ScriptedConsole console;
+      console.SetColor("W/B+");
+      console.Write(2, 0, std::string(kScreenColumns, '.'));
+      const std::string text = letters.substr(0, size);
+      console.Write(2, column, text, "R/W,N/N");
+      SCOPED_TRACE("column " + std::to_string(column) + " size " + std::to_string(size));
+      for (int c = 0; c < kScreenColumns; ++c) {
+        const bool covered = c >= column && c < column + static_cast<int>(size);
+        const char expected = covered ? text[static_cast<std::size_t>(c - column)] : '.';
+        ASSERT_EQ(console.CellAt(2, c).character, static_cast<std::uint8_t>(expected)) << "at " << c;
+        ASSERT_EQ(console.CellAt(2, c).attribute, covered ? 0x74 : 0x1F) << "at " << c;
+      }
+      EXPECT_EQ(console.RowText(1), std::string(kScreenColumns, ' '));
+      EXPECT_EQ(console.RowText(3), std::string(kScreenColumns, ' '));
+    }
+  }
+}
+
 TEST(ConsoleDrawing, FrameSaveAndRestoreRoundTrip) {
   ScriptedConsole console;
   console.SetColor("W/B+");

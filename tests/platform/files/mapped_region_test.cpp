@@ -2,6 +2,8 @@
 // short under it makes a copy fail rather than end the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/files/files.h"
@@ -43,6 +45,45 @@ TEST(MappedRegion, ShowsOtherWritesAndSurvivesAFileCutShort) {
   EXPECT_EQ(std::string(bytes, 4), "aaaa");
   // Outside the view altogether.
   EXPECT_FALSE(view.CopyOut(64 * 1024 - 2, bytes, 4));
+}
+
+// Copies of every length a caller asks for bring exactly the bytes of their range; once the file
+// is cut short, every one that reaches past the new end fails, also one that starts before it.
+TEST(MappedRegion, CopiesOfEveryLengthBringTheirRangeOrFail) {
+  testing_support::TempFolder folder;
+  std::string content(12000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('!' + i * 7 % 90);
+  folder.Write("w.bin", content);
+  const std::string path = folder.System() + "\\w.bin";
+  File mine;
+  ASSERT_TRUE(mine.Open(path, OpenMode::kRead));
+  MappedRegion view;
+  if (!view.Map(mine, 64 * 1024)) GTEST_SKIP() << "no shared views on this platform";
+  const std::size_t sizes[] = {1, 3, 4, 5, 7, 8, 9, 13, 16, 17, 24, 31, 32, 33, 100, 5000};
+  for (std::size_t size : sizes) {
+    for (std::uint64_t offset : {0ull, 1ull, 4093ull, 6001ull}) {
+      std::string bytes(size + 2, '~');
+      SCOPED_TRACE("size " + std::to_string(size) + " at " + std::to_string(offset));
+      ASSERT_TRUE(view.CopyOut(offset, bytes.data() + 1, size));
+      EXPECT_EQ(bytes.substr(1, size), content.substr(offset, size));
+      EXPECT_EQ(bytes.front(), '~');
+      EXPECT_EQ(bytes.back(), '~');
+    }
+  }
+  File other;
+  ASSERT_TRUE(other.Open(path, OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Truncate(100));
+  for (std::size_t size : sizes) {
+    std::string bytes(size, '~');
+    SCOPED_TRACE("size " + std::to_string(size));
+    EXPECT_FALSE(view.CopyOut(8192, bytes.data(), size));
+    // From the last page the file still touches into the first it no longer does.
+    if (size > 3) {
+      EXPECT_FALSE(view.CopyOut(4096 - 3, bytes.data(), size));
+    }
+    ASSERT_TRUE(view.CopyOut(10, bytes.data(), std::min<std::size_t>(size, 90)));
+    EXPECT_EQ(bytes.substr(0, std::min<std::size_t>(size, 90)), content.substr(10, std::min<std::size_t>(size, 90)));
+  }
 }
 
 }  // namespace
