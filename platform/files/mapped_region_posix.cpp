@@ -2,6 +2,7 @@
 // every process. Touching a page past the file's end raises SIGBUS; a file that another program
 // truncates under the view would end the process there, so each copy runs under a guard that
 // turns that signal into a failed copy. Signals outside a copy go on to the handler found before.
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 
@@ -13,19 +14,15 @@
 namespace platform {
 namespace {
 
-// The copy in progress on this thread, if any; its jump target when the copy faults. The
-// compiler's own jump buffer keeps only the frame, the stack and the resume point: the copy saves
-// no registers and no signal mask, so that is all a jump back needs, at a fraction of sigsetjmp's
-// cost per copy.
-using CopyGuard = void* [5];
-thread_local CopyGuard* volatile g_copyGuard = nullptr;
+// The copy in progress on this thread, if any; its jump target when the copy faults.
+thread_local sigjmp_buf* volatile g_copyGuard = nullptr;
 struct sigaction g_previousBus {};
 bool g_installed = false;
 
 extern "C" void OnBusError(int signal, siginfo_t* info, void* context) {
-  if (CopyGuard* guard = g_copyGuard) {
+  if (sigjmp_buf* guard = g_copyGuard) {
     g_copyGuard = nullptr;
-    __builtin_longjmp(*guard, 1);
+    siglongjmp(*guard, 1);
   }
   // Not a copy of ours: what was there before handles it, or the default action follows.
   if ((g_previousBus.sa_flags & SA_SIGINFO) != 0 && g_previousBus.sa_sigaction != nullptr) {
@@ -115,8 +112,9 @@ template <typename Word>
 
 bool MappedRegion::CopyOut(std::uint64_t offset, void* buffer, std::size_t size) const {
   if (base_ == nullptr || offset > length_ || size > length_ - offset) return false;
-  CopyGuard guard;
-  if (__builtin_setjmp(guard) != 0) return false;
+  sigjmp_buf guard;
+  // No signal mask saved: the handler runs unblocked, so nothing is left to restore.
+  if (sigsetjmp(guard, 0) != 0) return false;
   g_copyGuard = &guard;
   // The barriers keep the compiler from moving the reads of the view out of the guarded span; a
   // copy cut short by the jump leaves nothing behind but the bytes of the caller's buffer.
