@@ -8,6 +8,7 @@
 #include "platform/tables/dbf_table.h"
 #include "platform/tables/ntx_index.h"
 #include "platform/tables/ntx_key_expression.h"
+#include "platform/text/little_endian.h"
 #include "platform/text/text.h"
 
 namespace platform {
@@ -557,11 +558,7 @@ namespace {
 std::uint64_t PackedAlias(std::string_view alias) {
   const std::size_t n = alias.size();
   const auto* p = reinterpret_cast<const unsigned char*>(alias.data());
-  auto load32 = [](const unsigned char* q) {
-    return static_cast<std::uint64_t>(q[0]) | static_cast<std::uint64_t>(q[1]) << 8 |
-           static_cast<std::uint64_t>(q[2]) << 16 | static_cast<std::uint64_t>(q[3]) << 24;
-  };
-  if (n >= 4) return load32(p) | load32(p + n - 4) << (8 * (n - 4));
+  if (n >= 4) return std::uint64_t{U32(p)} | std::uint64_t{U32(p + n - 4)} << (8 * (n - 4));
   std::uint64_t text = 0;
   for (std::size_t i = 0; i < n; ++i) text |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return text;
