@@ -34,27 +34,13 @@ DecimalUnits Pow10(int n) {
 
 bool Fits64(DecimalUnits v) { return v >= -static_cast<DecimalUnits>(INT64_MAX) && v <= INT64_MAX; }
 
-// 10^0 to 10^18, the powers that a scale difference of two values needs, in a machine word.
-constexpr int kWordPowers = kMaxWordPower + 1;
-struct WordPowersOfTen {
-  std::uint64_t value[kWordPowers];
-  constexpr WordPowersOfTen() : value() {
-    std::uint64_t p = 1;
-    for (int i = 0; i < kWordPowers; ++i) {
-      value[i] = p;
-      if (i + 1 < kWordPowers) p *= 10;
-    }
-  }
-};
-constexpr WordPowersOfTen kWordPowersOfTen;
-
 // v * 10^n. A value of 64 bits and a power up to 10^18 take one widening multiplication; their
 // product always fits.
 DecimalUnits Scaled(DecimalUnits v, int n) {
   if (n == 0) return v;
   if (n <= kMaxWordPower && Fits64(v)) {
     return static_cast<DecimalUnits>(static_cast<std::int64_t>(v)) *
-           static_cast<std::int64_t>(kWordPowersOfTen.value[n]);
+           static_cast<std::int64_t>(kPowersOfTen.value[n]);
   }
   return v * Pow10(n);
 }
@@ -131,7 +117,7 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
 // apart.
 char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
   if (decimals == 0) return WordDigits(end, v, 1);
-  const std::uint64_t unit = kWordPowersOfTen.value[decimals];
+  const std::uint64_t unit = static_cast<std::uint64_t>(kPowersOfTen.value[decimals]);
   char* text = WordDigits(end, v % unit, decimals);
   *--text = '.';
   return WordDigits(text, v / unit, 1);
@@ -191,6 +177,18 @@ namespace {
   return i;
 }
 
+// Adds the digits from text[at] on to `value` and returns where they stop (at `end` or at the first
+// byte that is not a digit).
+[[gnu::always_inline]] inline std::size_t AddDigits(const char* text, std::size_t at, std::size_t end,
+                                                    std::uint64_t& value) {
+  unsigned digit;
+  while (at < end && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
+    value = value * 10 + digit;
+    ++at;
+  }
+  return at;
+}
+
 // Digits (with at most one point) of more than 18 characters: they gather in 64 bits while they
 // fit (18 significant digits), then in 128. Kept apart so that the short fields do not pay for
 // its registers.
@@ -242,21 +240,12 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
   // The fields of the tables: at most 18 characters of digits and one point fit a machine word.
   // The whole part, then the fraction after a point.
   std::uint64_t value = 0;
-  std::size_t at = i;
-  unsigned digit;
-  while (at < n && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
-    value = value * 10 + digit;
-    ++at;
-  }
+  std::size_t at = AddDigits(text.data(), i, n, value);
   int scale = 0;
   if (at < n) {
     if (text[at] != '.') return std::nullopt;
-    const std::size_t point = ++at;
-    while (at < n && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
-      value = value * 10 + digit;
-      ++at;
-    }
-    if (at < n) return std::nullopt;
+    const std::size_t point = at + 1;
+    if (AddDigits(text.data(), point, n, value) < n) return std::nullopt;
     scale = static_cast<int>(n - point);
   }
   const DecimalUnits units = static_cast<DecimalUnits>(value);
@@ -277,22 +266,12 @@ Decimal Decimal::ParseField(std::string_view text, int decimals) {
     const std::size_t point = decimals == 0 ? w : w - static_cast<std::size_t>(decimals) - 1;
     if (point == w || p[point] == '.') {
       std::uint64_t value = 0;
-      unsigned digit = 0;
-      for (; i < point && (digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0')) <= 9; ++i) {
-        value = value * 10 + digit;
-      }
-      if (i == point) {
-        for (i = point + 1; i < w && (digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0')) <= 9;
-             ++i) {
-          value = value * 10 + digit;
-        }
-        if (i >= w) {
-          const DecimalUnits units = static_cast<DecimalUnits>(value);
-          Decimal d;
-          d.units_ = negative ? -units : units;
-          d.scale_ = decimals;
-          return d;
-        }
+      if (AddDigits(p, i, point, value) == point && (point == w || AddDigits(p, point + 1, w, value) == w)) {
+        const DecimalUnits units = static_cast<DecimalUnits>(value);
+        Decimal d;
+        d.units_ = negative ? -units : units;
+        d.scale_ = decimals;
+        return d;
       }
     }
   }
