@@ -156,15 +156,18 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
+// The bytes of field `f` in `record`; nothing when the record is too short to hold them.
+std::string_view FieldBytes(const DbfField& f, std::string_view record) {
+  if (static_cast<std::size_t>(f.offset + f.width) > record.size()) return {};
+  return std::string_view(record.data() + f.offset, static_cast<std::size_t>(f.width));
+}
+
 Value Eval(const Node& node, const std::vector<DbfField>& fields, std::string_view record) {
   Value v;
   switch (node.kind) {
     case Node::Kind::kField: {
       const DbfField& f = fields[static_cast<std::size_t>(node.field)];
-      std::string_view raw;
-      if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
-        raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-      }
+      const std::string_view raw = FieldBytes(f, record);
       if (f.type == 'N' || f.type == 'F') {
         v.type = 'N';
         v.number = Decimal::Parse(raw).value_or(Decimal());
@@ -236,10 +239,7 @@ bool AppendFieldNumberText(const Node& node, const std::vector<DbfField>& fields
   if (arg.kind != Node::Kind::kField) return false;
   const DbfField& f = fields[static_cast<std::size_t>(arg.field)];
   if (f.type != 'N' && f.type != 'F') return false;
-  std::string_view raw;
-  if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
-    raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-  }
+  const std::string_view raw = FieldBytes(f, record);
   const int width = node.width >= 0 ? node.width : f.width;
   const int decimals = node.decimals >= 0 ? node.decimals : f.decimals;
   const std::size_t start = key->size();
@@ -253,11 +253,11 @@ void AppendText(const Node& node, const std::vector<DbfField>& fields, std::stri
   switch (node.kind) {
     case Node::Kind::kField: {
       const DbfField& f = fields[static_cast<std::size_t>(node.field)];
-      const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
-      if (offset + width <= record.size()) {
-        key->append(record.data() + offset, width);
+      const std::string_view raw = FieldBytes(f, record);
+      if (raw.empty()) {
+        key->append(static_cast<std::size_t>(f.width), ' ');
       } else {
-        key->append(width, ' ');
+        key->append(raw);
       }
       return;
     }
@@ -374,11 +374,8 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   if (root_ && root_->kind == Node::Kind::kField && type_ == IndexKeyType::kNumeric) {
     // A numeric field alone: its value in the numeric key form.
     const DbfField& f = fields_[static_cast<std::size_t>(root_->field)];
-    std::string_view raw;
-    if (static_cast<std::size_t>(f.offset + f.width) <= record.size()) {
-      raw = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-      if (raw.size() == static_cast<std::size_t>(size_) && FixedFormKey(raw, decimals_, key)) return;
-    }
+    const std::string_view raw = FieldBytes(f, record);
+    if (raw.size() == static_cast<std::size_t>(size_) && FixedFormKey(raw, decimals_, key)) return;
     *key = NumericKeyBytes(Decimal::Parse(raw).value_or(Decimal()), size_, decimals_);
     if (key->empty()) *key = NumericKeyBytes(Decimal(), size_, decimals_);
     key->resize(static_cast<std::size_t>(size_), ' ');
@@ -395,16 +392,18 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
     *key = Evaluate(record);
     return;
   }
+  // The most common key, a text field or LOWER/UPPER of one, copied straight into the key's kept
+  // storage (resized, which costs nothing when the size stays): the bytes the in-place path above
+  // gives, at a good deal less per key.
   const DbfField& f = fields_[static_cast<std::size_t>(plainField_)];
-  const std::size_t offset = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.width);
-  // The key's storage is kept from key to key: resized (which costs nothing when the size stays)
-  // and overwritten.
+  const std::string_view raw = FieldBytes(f, record);
+  const std::size_t width = static_cast<std::size_t>(f.width);
   key->resize(std::max(width, static_cast<std::size_t>(size_)));
   char* const out = key->data();
-  if (offset + width <= record.size()) {
-    std::memcpy(out, record.data() + offset, width);
-  } else {
+  if (raw.empty()) {
     std::memset(out, ' ', width);
+  } else {
+    std::memcpy(out, raw.data(), width);
   }
   if (plainCase_ < 0) LowerInPlace(out, width);
   if (plainCase_ > 0) UpperInPlace(out, width);
