@@ -217,7 +217,10 @@ Figures Measure(const DataRootSize& size, bool keep, SamplingConsole& console) {
   const std::string native =
       (std::filesystem::temp_directory_path() / ("zel-bench-" + std::to_string(size.positions))).string();
   const std::string system = platform::SystemPath(native);
-  if (!keep || !std::filesystem::exists(native + "/wawi/INDEX/LA1001.NTX")) {
+  // The last file the generator writes; the file layer gives new files lower-case names. (Not
+  // looked up through the file layer, whose remembered names would spare the export a look-up.)
+  const std::string lastWritten = native + "/wawi/INDEX/";
+  if (!keep || !(std::filesystem::exists(lastWritten + "la1001.ntx") || std::filesystem::exists(lastWritten + "LA1001.NTX"))) {
     std::filesystem::remove_all(native);
     std::filesystem::create_directories(native + "/prog");
     zeltools::MerchandiseDataOptions options;
