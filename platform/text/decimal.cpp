@@ -100,7 +100,7 @@ constexpr DigitPairs kDigitPairs;
 
 // Writes the digits of v, at least `minimum` of them (with leading zeros), so that they end just
 // before `end`. Returns where they begin.
-char* WordDigits(char* end, std::uint64_t v, int minimum) {
+[[gnu::always_inline]] inline char* WordDigits(char* end, std::uint64_t v, int minimum) {
   char* const least = end - minimum;
   while (v >= 100) {
     end -= 2;
@@ -132,7 +132,7 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
 
 // The same for a value of a machine word, two digits at a time, the fraction and the whole part
 // apart.
-char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
+[[gnu::always_inline]] inline char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
   if (decimals == 0) return WordDigits(end, v, 1);
   const std::uint64_t unit = static_cast<std::uint64_t>(kPowersOfTen.value[decimals]);
   char* text = WordDigits(end, v % unit, decimals);
@@ -142,7 +142,7 @@ char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
 
 // Copies n bytes (n <= 64) as at most two overlapping moves of a fixed size: the texts of numbers
 // are short, and a fixed-size move costs no call.
-void CopyShort(char* out, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void CopyShort(char* out, const char* from, std::size_t n) {
   if (n >= 32) {
     std::memcpy(out, from, 32);
     std::memcpy(out + n - 32, from + n - 32, 32);
