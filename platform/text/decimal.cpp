@@ -34,9 +34,23 @@ DecimalUnits Pow10(int n) {
 
 bool Fits64(DecimalUnits v) { return v >= -static_cast<DecimalUnits>(INT64_MAX) && v <= INT64_MAX; }
 
+// v * 10^n in a machine word, where v and the product fit one (within +-INT64_MAX, so that either
+// may be negated); false otherwise. The amounts and quantities of the tables all do, and their
+// sums, products and quotients then need no wide arithmetic.
+bool ScaledWord(DecimalUnits v, int n, std::int64_t* out) {
+  if (!Fits64(v) || n > kMaxWordPower) return false;
+  std::int64_t product;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(v), static_cast<std::int64_t>(kPowersOfTen.value[n]), &product) ||
+      product == INT64_MIN) {
+    return false;
+  }
+  *out = product;
+  return true;
+}
+
 // v * 10^n. A value of 64 bits and a power up to 10^18 take one widening multiplication; their
 // product always fits.
-DecimalUnits Scaled(DecimalUnits v, int n) {
+[[gnu::always_inline]] inline DecimalUnits Scaled(DecimalUnits v, int n) {
   if (n == 0) return v;
   if (n <= kMaxWordPower && Fits64(v)) {
     return static_cast<DecimalUnits>(static_cast<std::int64_t>(v)) *
@@ -45,16 +59,18 @@ DecimalUnits Scaled(DecimalUnits v, int n) {
   return v * Pow10(n);
 }
 
+// Rounds n / d (d > 0, n > INT64_MIN) half away from zero in machine words.
+std::int64_t DivideRoundedWord(std::int64_t n, std::int64_t d) {
+  std::int64_t q = n / d;
+  std::int64_t r = n % d;
+  if (r < 0) r = -r;
+  if (r >= d - r) q += n < 0 ? -1 : 1;
+  return q;
+}
+
 // Rounds n / d (d > 0) half away from zero. Values of 64 bits take the machine's division.
 DecimalUnits DivideRounded(DecimalUnits n, DecimalUnits d) {
-  if (Fits64(n) && d <= INT64_MAX) {
-    const std::int64_t n64 = static_cast<std::int64_t>(n), d64 = static_cast<std::int64_t>(d);
-    std::int64_t q = n64 / d64;
-    std::int64_t r = n64 % d64;
-    if (r < 0) r = -r;
-    if (r >= d64 - r) q += n64 < 0 ? -1 : 1;
-    return q;
-  }
+  if (Fits64(n) && d <= INT64_MAX) return DivideRoundedWord(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
   DecimalUnits q = n / d;
   DecimalUnits r = n % d;
   if (r < 0) r = -r;
@@ -62,8 +78,9 @@ DecimalUnits DivideRounded(DecimalUnits n, DecimalUnits d) {
   return q;
 }
 
-// Both values at the larger of the two scales.
-void Align(const Decimal& a, const Decimal& b, DecimalUnits& ua, DecimalUnits& ub, int& scale) {
+// Both values at the larger of the two scales. Every sum and comparison aligns; inlined, the
+// values stay in registers.
+[[gnu::always_inline]] inline void Align(const Decimal& a, const Decimal& b, DecimalUnits& ua, DecimalUnits& ub, int& scale) {
   scale = std::max(a.Scale(), b.Scale());
   ua = Scaled(a.Units(), scale - a.Scale());
   ub = Scaled(b.Units(), scale - b.Scale());
@@ -83,7 +100,7 @@ constexpr DigitPairs kDigitPairs;
 
 // Writes the digits of v, at least `minimum` of them (with leading zeros), so that they end just
 // before `end`. Returns where they begin.
-char* WordDigits(char* end, std::uint64_t v, int minimum) {
+[[gnu::always_inline]] inline char* WordDigits(char* end, std::uint64_t v, int minimum) {
   char* const least = end - minimum;
   while (v >= 100) {
     end -= 2;
@@ -115,7 +132,7 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
 
 // The same for a value of a machine word, two digits at a time, the fraction and the whole part
 // apart.
-char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
+[[gnu::always_inline]] inline char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
   if (decimals == 0) return WordDigits(end, v, 1);
   const std::uint64_t unit = static_cast<std::uint64_t>(kPowersOfTen.value[decimals]);
   char* text = WordDigits(end, v % unit, decimals);
@@ -125,7 +142,7 @@ char* WordFixedDigits(char* end, std::uint64_t v, int decimals) {
 
 // Copies n bytes (n <= 64) as at most two overlapping moves of a fixed size: the texts of numbers
 // are short, and a fixed-size move costs no call.
-void CopyShort(char* out, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void CopyShort(char* out, const char* from, std::size_t n) {
   if (n >= 32) {
     std::memcpy(out, from, 32);
     std::memcpy(out + n - 32, from + n - 32, 32);
@@ -287,6 +304,19 @@ Decimal Decimal::Round(int decimals) const {
 Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
   if (divisor.units_ == 0) return Decimal();
   decimals = std::clamp(decimals, 0, kMaxScale);
+  std::int64_t n64, d64;
+  if (ScaledWord(units_, divisor.scale_ + decimals, &n64) && ScaledWord(divisor.units_, scale_, &d64)) {
+    // Both sides fit a machine word with room for their negation; the quotient has `decimals`
+    // places, within kMaxScale.
+    if (d64 < 0) {
+      n64 = -n64;
+      d64 = -d64;
+    }
+    Decimal q;
+    q.units_ = DivideRoundedWord(n64, d64);
+    q.scale_ = decimals;
+    return q;
+  }
   // this / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
   // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
   DecimalUnits n = Scaled(units_, divisor.scale_ + decimals);

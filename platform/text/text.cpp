@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/text/byte_lanes.h"
+
 namespace platform {
 
 std::string Upper(std::string_view text) {
@@ -19,16 +21,12 @@ std::string Lower(std::string_view text) {
 }
 
 namespace {
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
 
 // Eight bytes at a time what LowerAscii (first 'A') or UpperAscii (first 'a') does to each: a
-// byte from `first` to `first` + 25 has its 0x20 bit turned over. Within each byte of the low
-// seven bits the additions carry into the byte's top bit and no further.
+// byte from `first` to `first` + 25 has its 0x20 bit turned over.
 // A byte already turned lies outside that range, so turning it again leaves it as it is.
-[[gnu::always_inline]] inline std::uint64_t Turned(std::uint64_t x, std::uint64_t toFirst, std::uint64_t pastLast) {
-  const std::uint64_t low = x & ~kTops;
-  const std::uint64_t letters = (low + toFirst) & ~(low + pastLast) & ~x & kTops;
-  return x ^ (letters >> 2);
+[[gnu::always_inline]] inline std::uint64_t Turned(std::uint64_t x, unsigned first) {
+  return x ^ (LanesInRange(x, first, 26) >> 2);
 }
 
 template <typename Word>
@@ -47,31 +45,31 @@ template <typename Word>
 // overlapping halves put side by side in one word; the bytes they share are the same bytes and
 // are turned once. Where bytes lie in a word the other way round, one byte at a time.
 template <typename Half>
-[[gnu::always_inline]] inline void TurnShort(char* p, std::size_t n, std::uint64_t toFirst, std::uint64_t pastLast) {
+[[gnu::always_inline]] inline void TurnShort(char* p, std::size_t n, unsigned first) {
   const unsigned shift = static_cast<unsigned>(8 * (n - sizeof(Half)));
   const std::uint64_t x = Load<Half>(p) | Load<Half>(p + n - sizeof(Half)) << shift;
-  const std::uint64_t y = Turned(x, toFirst, pastLast);
+  const std::uint64_t y = Turned(x, first);
   Store<Half>(p, y);
   Store<Half>(p + n - sizeof(Half), y >> shift);
 }
 
-void TurnCase(char* p, std::size_t n, char first) {
-  const std::uint64_t toFirst = kOnes * static_cast<std::uint64_t>(0x80 - first);
-  const std::uint64_t pastLast = kOnes * static_cast<std::uint64_t>(0x80 - first - 26);
+// Inlined into UpperInPlace and LowerInPlace, so that each has its range's constants at hand.
+[[gnu::always_inline]] inline void TurnCase(char* p, std::size_t n, char first) {
+  const unsigned from = static_cast<unsigned char>(first);
   if (n >= 8) {
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) Store<std::uint64_t>(p + i, Turned(Load<std::uint64_t>(p + i), toFirst, pastLast));
+    for (; i + 8 <= n; i += 8) Store<std::uint64_t>(p + i, Turned(Load<std::uint64_t>(p + i), from));
     // The tail as the text's last word, overlapping bytes already turned.
-    if (i != n) Store<std::uint64_t>(p + n - 8, Turned(Load<std::uint64_t>(p + n - 8), toFirst, pastLast));
+    if (i != n) Store<std::uint64_t>(p + n - 8, Turned(Load<std::uint64_t>(p + n - 8), from));
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {
     if (n >= 4) {
-      TurnShort<std::uint32_t>(p, n, toFirst, pastLast);
+      TurnShort<std::uint32_t>(p, n, from);
       return;
     }
     if (n >= 2) {
-      TurnShort<std::uint16_t>(p, n, toFirst, pastLast);
+      TurnShort<std::uint16_t>(p, n, from);
       return;
     }
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/text/decimal.h"
 
 namespace {
@@ -243,6 +246,57 @@ TEST(Decimals, FieldReadsWhatParseReadsAndZeroForTheRest) {
     const Decimal parsed = Decimal::Parse(c.text).value_or(Decimal());
     EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
         << '"' << c.text << "\" " << c.decimals;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sums, differences, products and quotients of values that fit machine words are made in them;
+// at the edges of a word (and past them) every result must still be the exact one. The expected
+// units are worked out here in 128 bits.
+TEST(Decimals, WordArithmeticAgreesWithWideArithmeticAtTheEdges) {
+  using Units = platform::DecimalUnits;
+  constexpr Units kMax = INT64_MAX;
+  auto power = [](int n) {
+    Units p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+  };
+  const Decimal values[] = {
+      Decimal::FromUnits(0, 0),          Decimal::FromUnits(1, 0),          Decimal::FromUnits(-1, 2),
+      Decimal::FromUnits(1250, 2),       Decimal::FromUnits(-7, 18),        Decimal::FromUnits(kMax, 0),
+      Decimal::FromUnits(-kMax, 0),      Decimal::FromUnits(-kMax - 1, 0),  Decimal::FromUnits(kMax, 18),
+      Decimal::FromUnits(kMax / 10, 1),  Decimal::FromUnits(-kMax / 100, 0), Decimal::FromUnits(kMax + 1, 3),
+      Decimal::FromUnits(4294967296, 0), Decimal::FromUnits(-3037000500, 9), Decimal::FromUnits(999999999999, 2),
+      Decimal::FromUnits(5, 17),
+  };
+  auto text = [](Units u, int scale) { return Decimal::FromUnits(u, scale).ToText(); };
+  for (const Decimal& a : values) {
+    for (const Decimal& b : values) {
+      SCOPED_TRACE(a.ToText() + " and " + b.ToText());
+      const int scale = std::max(a.Scale(), b.Scale());
+      const Units ua = a.Units() * power(scale - a.Scale()), ub = b.Units() * power(scale - b.Scale());
+      EXPECT_EQ((a + b).ToText(), text(ua + ub, scale));
+      EXPECT_EQ((a - b).ToText(), text(ua - ub, scale));
+      EXPECT_EQ(a + b - b, a);
+      EXPECT_EQ(a == b, ua == ub);
+      EXPECT_EQ(a < b, ua < ub);
+      EXPECT_EQ((a * b).ToText(), text(a.Units() * b.Units(), a.Scale() + b.Scale()));
+      if (b.IsZero()) continue;
+      for (int decimals : {0, 2, 18}) {
+        if (b.Scale() + decimals > 19) continue;  // beyond 128 bits for the largest values
+        // a / b at `decimals` places, rounded half away from zero, in 128 bits.
+        Units n = a.Units() * power(b.Scale() + decimals), d = b.Units() * power(a.Scale());
+        if (d < 0) n = -n, d = -d;
+        Units q = n / d, r = n % d;
+        if (2 * (r < 0 ? -r : r) >= d) q += n < 0 ? -1 : 1;
+        const Decimal quotient = a.Divide(b, decimals);
+        EXPECT_EQ(quotient.ToText(), text(q, decimals)) << decimals;
+        EXPECT_EQ(quotient.Scale(), decimals);
+      }
+    }
   }
 }
 
