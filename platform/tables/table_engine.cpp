@@ -575,12 +575,11 @@ int AreaSpelled(std::string_view alias) {
   return AreaNamed(alias.substr(from, to - from));
 }
 
-int AreaNumberOf(std::string_view alias) {
+// The look-up past the memo's first entry of the alias's pair: the second entry, else the areas
+// themselves; the answer is kept first in the pair.
+[[gnu::noinline]] int AreaNumberPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
   const std::size_t size = alias.size();
-  if (size == 0 || size > kAliasHeadBytes) return AreaSpelled(alias);
-  const std::uint64_t text = PackedAlias(alias);
-  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
-  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  if (pair == nullptr) return AreaSpelled(alias);
   if (pair[1].text == text && pair[1].size == size) {
     std::swap(pair[0], pair[1]);
     return pair[0].number;
@@ -589,6 +588,16 @@ int AreaNumberOf(std::string_view alias) {
   pair[1] = pair[0];
   pair[0] = {text, size, number};
   return number;
+}
+
+// Inline where it is called: the alias found in its pair's first entry, the usual case, costs no call.
+[[gnu::always_inline]] inline int AreaNumberOf(std::string_view alias) {
+  const std::size_t size = alias.size();
+  if (size == 0 || size > kAliasHeadBytes) return AreaNumberPastMemo(alias, nullptr, 0);
+  const std::uint64_t text = PackedAlias(alias);
+  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  return AreaNumberPastMemo(alias, pair, text);
 }
 }  // namespace
 
