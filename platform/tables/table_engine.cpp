@@ -399,15 +399,22 @@ void ReportMissingField(const Area* a, std::string_view name) {
         a == nullptr ? "no work area" : a->alias, 0, false, true);
 }
 
-// The field for a position, or null after reporting a missing one.
-[[gnu::noinline, gnu::cold]] const DbfField* MissingFieldAt(const Area* a, int pos) {
+[[gnu::noinline, gnu::cold]] void ReportMissingFieldAt(const Area* a, int pos) {
   ReportMissingField(a, std::to_string(pos));
-  return nullptr;
 }
 
+// The field for a position, or null after reporting a missing one. The null is returned here, not
+// by the report, so that the callers' paths for a missing field stay apart from their work on a
+// field, which then needs no stack frame of its own and ends in a jump to what reads or writes it.
 [[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
-  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
-  return MissingFieldAt(a, pos);
+  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) {
+    const DbfField* const f = &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+    // The address of an element is never null: said here, the callers' test of it leaves this path.
+    if (f == nullptr) __builtin_unreachable();
+    return f;
+  }
+  ReportMissingFieldAt(a, pos);
+  return nullptr;
 }
 
 // The record always holds the table's record length, which its fields fill.
