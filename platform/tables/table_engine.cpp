@@ -80,7 +80,10 @@ struct Area {
   // parsed anew each time, though the file itself is opened and read every time.
   static constexpr std::size_t kParsedKeys = 4;
   std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
-  bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
+  // Every write asks: the lock held, nearly always the only one, is looked at before the rest.
+  [[gnu::always_inline]] bool Holds(long r) const {
+    return !locks.empty() && (locks.front() == r || std::find(locks.begin() + 1, locks.end(), r) != locks.end());
+  }
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
@@ -433,14 +436,19 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return true;
 }
 
+// Once per flush at most, out of the writers' way.
+[[gnu::noinline]] void KeepOriginal(Area& a) {
+  a.original.assign(a.record);
+  a.originalKept = true;
+}
+
 // Checks that the current record may be written to field `f`; false when the write is to be left
 // out. Keeps the record as it stands before a key's field first changes.
 [[gnu::always_inline]] inline bool BeginWrite(Area& a, const DbfField& f) {
   if (a.eof) return false;
   if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
   if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
-    a.original.assign(a.record);
-    a.originalKept = true;
+    KeepOriginal(a);
   }
   return true;
 }
@@ -453,6 +461,10 @@ void Store(Area& a, const DbfField& f, std::string_view text) {
   std::copy_n(text.data(), n, field);
   std::fill(field + n, field + width, ' ');
   a.dirty = true;
+}
+
+[[gnu::noinline, gnu::cold]] void ReportDataWidth(const Area& a, const DbfField& f) {
+  Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a.file, f.name, 0, false, true);
 }
 
 bool TypeMismatch(const Area& a, const DbfField& f) {
@@ -1054,9 +1066,7 @@ void FieldPut(int pos, const Decimal& number) {
   // Written into the record in its place.
   const bool fits = number.WriteFixed(a->record.data() + f->offset, f->width, f->decimals);
   a->dirty = true;
-  if (!fits) {
-    Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a->file, f->name, 0, false, true);
-  }
+  if (!fits) ReportDataWidth(*a, *f);
 }
 
 void FieldPut(int pos, const Date& date) {
