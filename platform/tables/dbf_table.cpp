@@ -114,6 +114,7 @@ bool DbfTable::ParseHeader(std::string_view bytes, std::uint64_t fileSize, std::
 TableOpenStatus DbfTable::Open(std::string_view systemPath) {
   problem_.clear();
   blocks_.assign(kBlocks, Block{});
+  blocksFilled_ = false;
   if (!file_.Open(systemPath, OpenMode::kReadWrite, PathBase::kDefaultFolder)) {
     osError_ = file_.LastError();
     return ClassifyOpenError(osError_);
@@ -211,9 +212,11 @@ long DbfTable::RecordsPerBlock() const {
 
 void DbfTable::DropCache() {
   for (Block& b : blocks_) b.first = 0;
+  blocksFilled_ = false;
 }
 
 void DbfTable::Forget(long recno) {
+  if (!blocksFilled_) return;
   for (Block& b : blocks_) {
     if (b.first != 0 && recno >= b.first && recno < b.first + b.count) b.first = 0;
   }
@@ -274,6 +277,7 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   }
   victim->first = first;
   victim->count = static_cast<long>(got / recordLength_);
+  blocksFilled_ = true;
   victim->lastUse = useCounter_;
   if (recno >= first + victim->count) return false;
   lastRead_ = recno;
@@ -288,6 +292,7 @@ bool DbfTable::WriteRecord(long recno, std::string_view record) {
     osError_ = file_.LastError();
     return false;
   }
+  if (!blocksFilled_) return true;
   for (Block& b : blocks_) {
     if (b.first != 0 && recno >= b.first && recno < b.first + b.count) {
       b.bytes.replace(static_cast<std::size_t>(recno - b.first) * recordLength_, recordLength_, record);

@@ -117,6 +117,9 @@ class DbfTable {
   long knownCount_ = 0;
   long sizeBound_ = 0;  // whole records present at the last size check
   std::vector<Block> blocks_;
+  // False while no block holds records since the open or the last DropCache(): a table read
+  // through its view never fills one, and its record locks and writes then need not look.
+  bool blocksFilled_ = false;
   std::uint64_t useCounter_ = 0;
   long lastRead_ = -1;
   std::size_t lastBlock_ = 0;

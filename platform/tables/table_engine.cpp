@@ -80,7 +80,10 @@ struct Area {
   // parsed anew each time, though the file itself is opened and read every time.
   static constexpr std::size_t kParsedKeys = 4;
   std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
-  bool Holds(long r) const { return std::find(locks.begin(), locks.end(), r) != locks.end(); }
+  // Every write asks: the lock held, nearly always the only one, is looked at before the rest.
+  [[gnu::always_inline]] bool Holds(long r) const {
+    return !locks.empty() && (locks.front() == r || std::find(locks.begin() + 1, locks.end(), r) != locks.end());
+  }
 };
 
 // Aliases as callers spelled them, with the area found for each while no area was opened or
@@ -399,15 +402,22 @@ void ReportMissingField(const Area* a, std::string_view name) {
         a == nullptr ? "no work area" : a->alias, 0, false, true);
 }
 
-// The field for a position, or null after reporting a missing one.
-[[gnu::noinline, gnu::cold]] const DbfField* MissingFieldAt(const Area* a, int pos) {
+[[gnu::noinline, gnu::cold]] void ReportMissingFieldAt(const Area* a, int pos) {
   ReportMissingField(a, std::to_string(pos));
-  return nullptr;
 }
 
+// The field for a position, or null after reporting a missing one. The null is returned here, not
+// by the report, so that the callers' paths for a missing field stay apart from their work on a
+// field, which then needs no stack frame of its own and ends in a jump to what reads or writes it.
 [[gnu::always_inline]] inline const DbfField* FieldAt(Area* a, int pos) {
-  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) return &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
-  return MissingFieldAt(a, pos);
+  if (a != nullptr && pos >= 1 && pos <= a->fieldCount) {
+    const DbfField* const f = &a->table.Fields()[static_cast<std::size_t>(pos - 1)];
+    // The address of an element is never null: said here, the callers' test of it leaves this path.
+    if (f == nullptr) __builtin_unreachable();
+    return f;
+  }
+  ReportMissingFieldAt(a, pos);
+  return nullptr;
 }
 
 // The record always holds the table's record length, which its fields fill.
@@ -426,14 +436,19 @@ std::string_view Raw(const Area& a, const DbfField& f) {
   return true;
 }
 
+// Once per flush at most, out of the writers' way.
+[[gnu::noinline]] void KeepOriginal(Area& a) {
+  a.original.assign(a.record);
+  a.originalKept = true;
+}
+
 // Checks that the current record may be written to field `f`; false when the write is to be left
 // out. Keeps the record as it stands before a key's field first changes.
 [[gnu::always_inline]] inline bool BeginWrite(Area& a, const DbfField& f) {
   if (a.eof) return false;
   if (!a.Holds(a.recno) && !LockHeldAfterRetries(a)) return false;
   if (!a.originalKept && !a.keysPending && a.keyField[static_cast<std::size_t>(&f - a.table.Fields().data())] != 0) {
-    a.original.assign(a.record);
-    a.originalKept = true;
+    KeepOriginal(a);
   }
   return true;
 }
@@ -446,6 +461,10 @@ void Store(Area& a, const DbfField& f, std::string_view text) {
   std::copy_n(text.data(), n, field);
   std::fill(field + n, field + width, ' ');
   a.dirty = true;
+}
+
+[[gnu::noinline, gnu::cold]] void ReportDataWidth(const Area& a, const DbfField& f) {
+  Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a.file, f.name, 0, false, true);
 }
 
 bool TypeMismatch(const Area& a, const DbfField& f) {
@@ -575,12 +594,11 @@ int AreaSpelled(std::string_view alias) {
   return AreaNamed(alias.substr(from, to - from));
 }
 
-int AreaNumberOf(std::string_view alias) {
+// The look-up past the memo's first entry of the alias's pair: the second entry, else the areas
+// themselves; the answer is kept first in the pair.
+[[gnu::noinline]] int AreaNumberPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
   const std::size_t size = alias.size();
-  if (size == 0 || size > kAliasHeadBytes) return AreaSpelled(alias);
-  const std::uint64_t text = PackedAlias(alias);
-  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
-  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  if (pair == nullptr) return AreaSpelled(alias);
   if (pair[1].text == text && pair[1].size == size) {
     std::swap(pair[0], pair[1]);
     return pair[0].number;
@@ -589,6 +607,16 @@ int AreaNumberOf(std::string_view alias) {
   pair[1] = pair[0];
   pair[0] = {text, size, number};
   return number;
+}
+
+// Inline where it is called: the alias found in its pair's first entry, the usual case, costs no call.
+[[gnu::always_inline]] inline int AreaNumberOf(std::string_view alias) {
+  const std::size_t size = alias.size();
+  if (size == 0 || size > kAliasHeadBytes) return AreaNumberPastMemo(alias, nullptr, 0);
+  const std::uint64_t text = PackedAlias(alias);
+  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
+  return AreaNumberPastMemo(alias, pair, text);
 }
 }  // namespace
 
@@ -1038,9 +1066,7 @@ void FieldPut(int pos, const Decimal& number) {
   // Written into the record in its place.
   const bool fits = number.WriteFixed(a->record.data() + f->offset, f->width, f->decimals);
   a->dirty = true;
-  if (!fits) {
-    Raise("DBFNTX", kDataWidthErrorCode, "Data width error", a->file, f->name, 0, false, true);
-  }
+  if (!fits) ReportDataWidth(*a, *f);
 }
 
 void FieldPut(int pos, const Date& date) {

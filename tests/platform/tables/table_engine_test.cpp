@@ -933,4 +933,66 @@ TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
   EXPECT_TRUE(Eof());
 }
 
+// A table too large for a view is read through a cache of blocks: a record another program
+// changed is read afresh once we hold its lock, and our own write is what the cache then holds,
+// whether the record came in by a jump or in a walk.
+TEST_F(TableEngine, ALargeTablesCachedRecordsFollowTheLockAndOurWrites) {
+  const std::size_t hl = 32 + 3 * 32 + 2;
+  const std::size_t rl = 27;
+  const long count = 9 * 1024 * 1024 / static_cast<long>(rl);  // beyond what a view is taken for
+  struct Case {
+    const char* name;
+    bool walk;
+  };
+  for (const Case& c : {Case{"jump", false}, Case{"walk", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".dbf";
+    ASSERT_TRUE(DbCreate(Path(name), {{"ART", 'C', 10, 0}, {"MENGE", 'N', 8, 2}, {"WANN", 'D', 8, 0}}));
+    {
+      std::string records;
+      records.reserve(static_cast<std::size_t>(count) * rl + 1);
+      for (long r = 1; r <= count; ++r) records += " A" + std::string(9, ' ') + "    1.00" + "20240131";
+      records += '\x1A';
+      File writer;
+      ASSERT_TRUE(writer.Open(Path(name), OpenMode::kReadWrite));
+      ASSERT_TRUE(writer.WriteAt(hl, records.data(), records.size()));
+      const unsigned char n[4] = {static_cast<unsigned char>(count & 0xFF), static_cast<unsigned char>((count >> 8) & 0xFF),
+                                  static_cast<unsigned char>((count >> 16) & 0xFF), 0};
+      ASSERT_TRUE(writer.WriteAt(4, n, 4));
+    }
+    ASSERT_TRUE(DbUseArea(Path(name)));
+    ASSERT_EQ(RecCount(), count);
+    const long target = count / 2;
+    auto reach = [&] {
+      if (c.walk) {
+        DbGoto(target - 2);
+        DbSkip();
+        DbSkip();
+      } else {
+        DbGoto(target);
+      }
+      ASSERT_EQ(RecNo(), target);
+    };
+    reach();
+    EXPECT_EQ(FieldGetText("ART"), "A         ");
+    File other;
+    ASSERT_TRUE(other.Open(Path(name), OpenMode::kReadWrite));
+    ASSERT_TRUE(other.WriteAt(hl + static_cast<std::size_t>(target - 1) * rl + 1, "X", 1));
+    // The cache may still hold the old bytes; the lock reads the record afresh.
+    reach();
+    ASSERT_TRUE(DbRLock());
+    EXPECT_EQ(FieldGetText("ART"), "X         ");
+    FieldPut("MENGE", Decimal(7));
+    DbUnlock();
+    DbGoto(target + 1);
+    reach();
+    EXPECT_EQ(FieldGetNumber("MENGE"), Decimal(7));
+    char menge[8];
+    ASSERT_EQ(other.ReadAt(hl + static_cast<std::size_t>(target - 1) * rl + 11, menge, 8), 8);
+    EXPECT_EQ(std::string(menge, 8), "    7.00");
+    DbCloseArea();
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
 }  // namespace
