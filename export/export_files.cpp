@@ -23,19 +23,6 @@ void WriteNumberColumn(const Decimal& value, int decimals, char* out) {
 // Divide yields 0 for a zero divisor, as every division in the program does.
 Decimal UnitPrice(const Decimal& gpreis, const Decimal& menge) { return gpreis.Divide(menge, 2); }
 
-// A text column written into out[0, kWidth): the text cut to the width or padded with blanks on
-// the right. The texts of a work row come in their stored width, which takes a move of a fixed
-// size. Returns the place after it.
-template <std::size_t kWidth>
-char* PutColumn(char* out, std::string_view text) {
-  if (text.size() >= kWidth) {
-    std::memcpy(out, text.data(), kWidth);
-  } else {
-    std::memcpy(out, text.data(), text.size());
-    std::memset(out + text.size(), ' ', kWidth - text.size());
-  }
-  return out + kWidth;
-}
 }  // namespace
 
 std::string NumberColumn(const Decimal& value, int decimals) {
@@ -48,24 +35,33 @@ std::string UnitPriceColumn(const Decimal& gpreis, const Decimal& menge) {
   return NumberColumn(UnitPrice(gpreis, menge), 2);
 }
 
+namespace zel_um_line {
+
+char* Begin(std::string* out) {
+  const std::size_t at = out->size();
+  out->resize(at + kZelUmLineLength);
+  return out->data() + at;
+}
+
+void PutNumbers(char* at, const Decimal& menge, const Decimal& bestand, const Decimal& gpreis) {
+  WriteNumberColumn(menge, 0, at);
+  WriteNumberColumn(bestand, 0, at + kNumberWidth);
+  WriteNumberColumn(gpreis, 2, at + 2 * kNumberWidth);
+  WriteNumberColumn(UnitPrice(gpreis, menge), 2, at + 3 * kNumberWidth);
+  std::memcpy(at + 4 * kNumberWidth, kLineEnd, 2);
+}
+
+}  // namespace zel_um_line
+
 // A line is written in its place at the end of *out, a work row at a time into the file's block,
 // without a text per column.
 void AppendZelUmLine(const WorkRow& row, std::string* out) {
-  const std::size_t at = out->size();
-  out->resize(at + kZelUmLineLength);
-  char* p = out->data() + at;
-  p = PutColumn<4>(p, row.JAHR);
-  p = PutColumn<2>(p, row.MONAT);
-  p = PutColumn<3>(p, row.WG);
-  p = PutColumn<20>(p, row.NUMMER);
-  p = PutColumn<20>(p, row.KREDITOR);
-  p = PutColumn<30>(p, row.TEXT1);
-  p = PutColumn<30>(p, row.TEXT2);
-  WriteNumberColumn(row.MENGE, 0, p);
-  WriteNumberColumn(row.BESTAND, 0, p + kNumberWidth);
-  WriteNumberColumn(row.GPREIS, 2, p + 2 * kNumberWidth);
-  WriteNumberColumn(UnitPrice(row.GPREIS, row.MENGE), 2, p + 3 * kNumberWidth);
-  std::memcpy(p + 4 * kNumberWidth, kLineEnd, 2);
+  const std::string* const texts[] = {&row.JAHR,     &row.MONAT, &row.WG,   &row.NUMMER,
+                                      &row.KREDITOR, &row.TEXT1, &row.TEXT2};
+  const Decimal* const numbers[] = {&row.MENGE, &row.BESTAND, &row.GPREIS};
+  AppendZelUmLineFrom(
+      out, [&](int i) { return std::string_view(*texts[i]); },
+      [&](int i) { return *numbers[i]; });
 }
 
 std::string ZelUmLine(const WorkRow& row) {

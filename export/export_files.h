@@ -3,6 +3,7 @@
 // name. Pure text building: ZELLOG reads the work table and the run-wide values and writes the
 // texts made here byte for byte.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,50 @@ std::string UnitPriceColumn(const platform::Decimal& gpreis, const platform::Dec
 std::string ZelUmLine(const WorkRow& row);
 // The same line appended to *out.
 void AppendZelUmLine(const WorkRow& row, std::string* out);
+
+// The pieces of the line form that AppendZelUmLineFrom puts together.
+namespace zel_um_line {
+// Makes room for a line at the end of *out and returns the place of its first character.
+char* Begin(std::string* out);
+// A text column written at `at`: the text cut to the width or padded with blanks on the right.
+// The texts of a work row come in their stored width, which takes a move of a fixed size.
+// Returns the place after it.
+template <std::size_t kWidth>
+char* PutText(char* at, std::string_view text) {
+  if (text.size() >= kWidth) {
+    std::memcpy(at, text.data(), kWidth);
+  } else {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    std::memset(at + text.size(), ' ', kWidth - text.size());
+  }
+  return at + kWidth;
+}
+// The number columns MENGE, BESTAND, GPREIS and the unit price, and the line end, from `at` on.
+void PutNumbers(char* at, const platform::Decimal& menge, const platform::Decimal& bestand,
+                const platform::Decimal& gpreis);
+}  // namespace zel_um_line
+
+// The same line appended to *out from a row's parts: text(i) gives the text columns JAHR,
+// MONAT, WG, NUMMER, KREDITOR, TEXT1 and TEXT2 (i = 0 to 6, asked for in this order), then
+// number(i) MENGE, BESTAND and GPREIS (i = 0 to 2). Each text is in the line before the next
+// part is asked for, so a view that the next read of a table ends will do: ZELLOG writes the
+// line straight from the work table's record.
+template <class TextOf, class NumberOf>
+void AppendZelUmLineFrom(std::string* out, TextOf text, NumberOf number) {
+  using zel_um_line::PutText;
+  char* at = zel_um_line::Begin(out);
+  at = PutText<4>(at, text(0));
+  at = PutText<2>(at, text(1));
+  at = PutText<3>(at, text(2));
+  at = PutText<20>(at, text(3));
+  at = PutText<20>(at, text(4));
+  at = PutText<30>(at, text(5));
+  at = PutText<30>(at, text(6));
+  const platform::Decimal menge = number(0);
+  const platform::Decimal bestand = number(1);
+  const platform::Decimal gpreis = number(2);
+  zel_um_line::PutNumbers(at, menge, bestand, gpreis);
+}
 
 // The five lines of ZEL_INFO.TXT, the last without a line end.
 std::string ZelInfoText(std::string_view firma, const platform::Date& von,

@@ -81,8 +81,10 @@ void DocumentKey(const Decimal& number, std::string* key) {
 }
 
 // The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
+// Each buffer takes the same field at every position, so after the first one its size already
+// fits and the copy only moves the bytes.
 void Assign(std::string* to, std::string_view from) {
-  to->resize(from.size());
+  if (to->size() != from.size()) to->resize(from.size());
   std::copy(from.begin(), from.end(), to->begin());
 }
 
@@ -208,14 +210,14 @@ class Pass {
     // Year and month as the work table's rows store them, made once for all rows of the header.
     header_.year = platform::PadLeft(std::to_string(date.Year()), 4);
     header_.month = date.ToText().substr(3, 2);
-    header_.byNumber = platform::StartsWith(as35_.View(), "R");
+    header_.byNumber = as35_.View().starts_with("R");
     DocumentKey(as04_.Number(), &csuch_);
     const std::string& csuch = csuch_;
 
     // A select that does not come back with its table leaves the rest of the header alone
     // rather than moving another table's cursor.
     if (!Select("AP1000") || !platform::DbSeek(csuch)) return;
-    while (!platform::Eof() && platform::StartsWith(csuch, ap04_.View())) {
+    while (!platform::Eof() && std::string_view(csuch).starts_with(ap04_.View())) {
       Position();
       if (!Select("AP1000")) return;
       platform::DbSkip();
@@ -226,7 +228,7 @@ class Pass {
   void Position() {
     run_.NIDNR = ap07_.Number();
     Assign(&number_, ap08_.View());
-    if (header_.byNumber && run_.NIDNR.IsZero() && platform::StartsWith(ap06_.View(), "#T")) {
+    if (header_.byNumber && run_.NIDNR.IsZero() && ap06_.View().starts_with("#T")) {
       run_.NIDNR = ArticleByNumber(number_);
       if (!Select("AP1000")) return;
     }
@@ -243,15 +245,15 @@ class Pass {
     const Decimal quantity = ap13_.Number();
     p.quantity = header_.credit ? -quantity : quantity;
     p.price = header_.credit ? -amount : amount;
-    Assign(&key_, group_);
-    platform::UpperInPlace(key_);
-    groups_.Add(key_);
+    Assign(&groupKey_, group_);
+    platform::UpperInPlace(groupKey_);
+    groups_.Add(groupKey_);
 
     // The work table's key is the lower-cased number; its index follows every append.
     if (!Select(kWorkAlias)) return;
-    Assign(&key_, number_);
-    platform::LowerInPlace(key_);
-    if (platform::DbSeek(key_)) {
+    Assign(&numberKey_, number_);
+    platform::LowerInPlace(numberKey_);
+    if (platform::DbSeek(numberKey_)) {
       AddToRow(p);
     } else {
       NewRow(p);
@@ -328,7 +330,7 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
-  std::string csuch_, number_, group_, text1_, text2_, key_;
+  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_;
   ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},

@@ -34,19 +34,12 @@ void CreateWorkTable(const std::string& folder) {
   CreateWorkIndex();
 }
 
-void ReadWorkRow(WorkRow* row) {
-  using platform::FieldGetNumber;
-  using platform::FieldView;
-  row->JAHR = FieldView(1);
-  row->MONAT = FieldView(2);
-  row->WG = FieldView(3);
-  row->NUMMER = FieldView(4);
-  row->KREDITOR = FieldView(5);
-  row->TEXT1 = FieldView(6);
-  row->TEXT2 = FieldView(7);
-  row->MENGE = FieldGetNumber(8);
-  row->BESTAND = FieldGetNumber(9);
-  row->GPREIS = FieldGetNumber(10);
+void AppendWorkRowLine(std::string* block) {
+  // The line's columns are the table's fields in their order: the texts JAHR to TEXT2 are fields
+  // 1 to 7, the numbers MENGE, BESTAND and GPREIS fields 8 to 10.
+  AppendZelUmLineFrom(
+      block, [](int i) { return platform::FieldView(1 + i); },
+      [](int i) { return platform::FieldGetNumber(8 + i); });
 }
 
 }  // namespace zel

@@ -27,7 +27,8 @@ std::string WorkIndexFile(const std::string& folder);
 // afterwards when the open succeeded.
 void CreateWorkTable(const std::string& folder);
 
-// The current record of the selected work table, into *row (whose texts keep their storage).
-void ReadWorkRow(WorkRow* row);
+// The current record of the selected work table as its line of ZEL_UM.TXT, appended to *block;
+// the texts go from the record into the line without a copy of their own.
+void AppendWorkRowLine(std::string* block);
 
 }  // namespace zel

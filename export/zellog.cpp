@@ -28,12 +28,12 @@ bool WriteSalesFile(const std::string& path) {
   platform::DbSetOrder(1);
   platform::DbGoTop();
   // Lines are gathered into blocks; a failed write leaves a short file and ends the walk.
+  constexpr std::size_t kBlockSize = 64 * 1024;
   std::string block;
-  WorkRow row;
+  block.reserve(kBlockSize + 1024);
   while (!platform::Eof()) {
-    ReadWorkRow(&row);
-    AppendZelUmLine(row, &block);
-    if (block.size() >= 64 * 1024) {
+    AppendWorkRowLine(&block);
+    if (block.size() >= kBlockSize) {
       if (!file.Write(block)) return false;
       block.clear();
     }

@@ -83,10 +83,6 @@ std::string Console::SetColor(std::string_view colorText) {
   return previous;
 }
 
-void Console::Write(int row, int column, std::string_view text) {
-  WriteAttribute(row, column, text, StandardAttribute());
-}
-
 void Console::Write(int row, int column, std::string_view text, std::string_view colorText) {
   std::size_t comma = colorText.find(',');
   WriteAttribute(row, column, text, ParseColorPair(colorText.substr(0, comma)));
@@ -101,17 +97,29 @@ void Console::WriteAttribute(int row, int column, std::string_view text, std::ui
     const long last = std::min(size, static_cast<long>(kScreenColumns) - column);
     long i = first;
     if constexpr (std::endian::native == std::endian::little) {
-      // Four cells at a time: the four characters spread to every other byte, the attribute
-      // in the bytes between.
+      // Four cells in a word: the four characters spread to every other byte, the attribute in
+      // the bytes between; eight characters are loaded at once for two such words.
       const std::uint64_t attributes = 0x0100010001000100ULL * attribute;
-      for (; i + 4 <= last; i += 4) {
-        std::uint32_t characters;
-        std::memcpy(&characters, text.data() + i, sizeof characters);
-        std::uint64_t cells = characters;
+      const auto cellsOf = [attributes](std::uint64_t characters) {
+        std::uint64_t cells = characters & 0xFFFFFFFFULL;
         cells = (cells | cells << 16) & 0x0000FFFF0000FFFFULL;
         cells = (cells | cells << 8) & 0x00FF00FF00FF00FFULL;
-        cells |= attributes;
-        std::memcpy(static_cast<void*>(&cells_[row][column + i]), &cells, sizeof cells);
+        return cells | attributes;
+      };
+      Cell* const cells = cells_[row];
+      for (; i + 8 <= last; i += 8) {
+        std::uint64_t characters;
+        std::memcpy(&characters, text.data() + i, sizeof characters);
+        const std::uint64_t low = cellsOf(characters), high = cellsOf(characters >> 32);
+        std::memcpy(static_cast<void*>(cells + column + i), &low, sizeof low);
+        std::memcpy(static_cast<void*>(cells + column + i + 4), &high, sizeof high);
+      }
+      if (i + 4 <= last) {
+        std::uint32_t characters;
+        std::memcpy(&characters, text.data() + i, sizeof characters);
+        const std::uint64_t four = cellsOf(characters);
+        std::memcpy(static_cast<void*>(cells + column + i), &four, sizeof four);
+        i += 4;
       }
     }
     for (; i < last; ++i) {

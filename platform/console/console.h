@@ -54,7 +54,9 @@ class Console {
 
   // Writes the text from (row, column) on, clipped at the screen's edge, in the standard colour
   // or the given colour text or attribute. The cursor moves to the cell after the text.
-  void Write(int row, int column, std::string_view text);
+  void Write(int row, int column, std::string_view text) {
+    WriteAttribute(row, column, text, StandardAttribute());
+  }
   void Write(int row, int column, std::string_view text, std::string_view colorText);
   void WriteAttribute(int row, int column, std::string_view text, std::uint8_t attribute);
   void SetCursor(int row, int column);

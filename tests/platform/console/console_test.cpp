@@ -82,6 +82,30 @@ TEST(ConsoleDrawing, WriteFillsEveryCellItCovers) {
   }
 }
 
+// Code page 850 bytes from 0x80 up keep their value in every cell, at every place of a text that
+// cells are filled a block at a time, and a rewrite of the same row (the pass's progress line)
+// leaves exactly the newer text.
+TEST(ConsoleDrawing, WriteKeepsHighBytesInEveryCell) {
+  std::string bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) bytes.push_back(static_cast<char>(b));
+  for (int column : {-9, -4, 0, 2, 43, 72}) {
+    for (std::size_t size : {11u, 12u, 15u, 16u, 17u, 36u, 100u}) {
+      ScriptedConsole console;
+      const std::string text = bytes.substr(size % 7, size);
+      console.WriteAttribute(7, column, std::string(size, 'x'), 0x1E);
+      console.WriteAttribute(7, column, text, 0xF1);
+      SCOPED_TRACE("column " + std::to_string(column) + " size " + std::to_string(size));
+      for (int c = 0; c < kScreenColumns; ++c) {
+        const bool covered = c >= column && c < column + static_cast<int>(size);
+        const std::uint8_t expected =
+            covered ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]) : ' ';
+        ASSERT_EQ(console.CellAt(7, c).character, expected) << "at " << c;
+        ASSERT_EQ(console.CellAt(7, c).attribute, covered ? 0xF1 : 0x07) << "at " << c;
+      }
+    }
+  }
+}
+
 TEST(ConsoleDrawing, FrameSaveAndRestoreRoundTrip) {
   ScriptedConsole console;
   console.SetColor("W/B+");
