@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/tables/dbf_table.h"
 #include "platform/tables/table_engine.h"
+#include "platform/text/little_endian.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -187,24 +188,38 @@ TEST_F(TableEngine, EachAppendDatesTheHeaderWithTheClocksDay) {
 }
 
 TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
-  MakeArticles("g.dbf");
-  AppendArticle("A", 1);
-  DbUnlock();
-  // Another writer appends a record the Clipper way: the record first, then the header count.
-  const std::string before = folder_.Read("g.dbf");
+  // A small table is read through a view of the whole file, a large one (over 8 MiB) through
+  // reads and a view of its header: both count what the other program appended.
   const std::size_t hl = 32 + 3 * 32 + 2;
-  std::string grown = before.substr(0, hl + 27) + " B         " + "    2.00" + std::string(8, ' ');
-  grown[4] = 2;
-  folder_.Write("g.dbf", grown);
-  EXPECT_EQ(RecCount(), 2);
-  DbGoTop();
-  DbSkip();
-  EXPECT_FALSE(Eof());
-  EXPECT_EQ(FieldGetText("ART"), "B         ");
-  // A header count ahead of the records present never makes us read past them.
-  grown[4] = 9;
-  folder_.Write("g.dbf", grown);
-  EXPECT_EQ(RecCount(), 2);
+  const std::size_t rl = 27;
+  for (const std::uint32_t records : {1u, 320000u}) {
+    SCOPED_TRACE(records);
+    const std::string name = "g" + std::to_string(records) + ".dbf";
+    ASSERT_TRUE(DbCreate(Path(name), {{"ART", 'C', 10, 0}, {"MENGE", 'N', 8, 2}, {"WANN", 'D', 8, 0}}));
+    std::string table = folder_.Read(name).substr(0, hl);
+    for (std::uint32_t i = 0; i < records; ++i) table += " A         " + std::string("    1.00") + std::string(8, ' ');
+    PutU32(reinterpret_cast<unsigned char*>(table.data()) + 4, records);
+    folder_.Write(name, table + "\x1a");
+    ASSERT_TRUE(DbUseArea(Path(name)));
+    EXPECT_EQ(RecCount(), static_cast<long>(records));
+    // Another writer appends a record the Clipper way: the record first, then the header count.
+    std::string grown = table + " B         " + "    2.00" + std::string(8, ' ');
+    PutU32(reinterpret_cast<unsigned char*>(grown.data()) + 4, records + 1);
+    File other;
+    ASSERT_TRUE(other.Open(Path(name), OpenMode::kReadWrite));
+    ASSERT_TRUE(other.WriteAt(hl + records * rl, grown.data() + hl + records * rl, rl));
+    ASSERT_TRUE(other.WriteAt(4, grown.data() + 4, 4));
+    EXPECT_EQ(RecCount(), static_cast<long>(records) + 1);
+    DbGoto(static_cast<long>(records) + 1);
+    EXPECT_FALSE(Eof());
+    EXPECT_EQ(FieldGetText("ART"), "B         ");
+    // A header count ahead of the records present never makes us read past them.
+    unsigned char ahead[4];
+    PutU32(ahead, records + 9);
+    ASSERT_TRUE(other.WriteAt(4, ahead, 4));
+    EXPECT_EQ(RecCount(), static_cast<long>(records) + 1);
+    DbCloseArea();
+  }
 }
 
 TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
