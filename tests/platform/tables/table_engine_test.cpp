@@ -643,6 +643,76 @@ TEST_F(TableEngine, AnIndexChangedByAnotherProgramIsReadAfresh) {
   EXPECT_EQ(RecNo(), 1);
 }
 
+// An index attached again keeps the pages it had read while its file shows no change; a file
+// that another program changed in between is read afresh, however the change was made.
+TEST_F(TableEngine, AnIndexAttachedAgainReadsItsPagesAfreshOnlyAfterAChange) {
+  MakeArticles("x.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("y.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("x.ntx"), "ART"));
+  const std::string original = folder_.Read("x.ntx");
+  // The same index after record 1 became "C": the same shape, size and header, other keys.
+  DbGoto(1);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "C");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("z.ntx"), "ART"));
+  const std::string changed = folder_.Read("z.ntx");
+  ASSERT_EQ(changed.size(), original.size());
+  ASSERT_EQ(changed.substr(0, 24), original.substr(0, 24));
+
+  enum class Change { kCounterMoved, kReplacedByAnotherFile, kRewrittenInPlace };
+  for (const Change change : {Change::kCounterMoved, Change::kReplacedByAnotherFile, Change::kRewrittenInPlace}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    folder_.Write("x.ntx", original);
+    ASSERT_TRUE(DbSetIndex(Path("x.ntx")));
+    ASSERT_TRUE(DbSeek(std::string_view("B")));  // the old file's pages are in
+    ASSERT_TRUE(DbSetIndex(Path("y.ntx")));
+    switch (change) {
+      case Change::kCounterMoved: {  // as a Clipper program's update does
+        std::string moved = changed;
+        moved[2] = static_cast<char>(original[2] + 1);
+        folder_.Write("x.ntx", moved);
+        break;
+      }
+      case Change::kReplacedByAnotherFile:  // the same header and size, another file
+        folder_.Write("x_new.ntx", changed);
+        ASSERT_TRUE(ReplaceFile(Path("x_new.ntx"), Path("x.ntx")));
+        break;
+      case Change::kRewrittenInPlace:  // the same header and size, only the time of the change
+        // A clock tick of the file system's timestamps passes first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        folder_.Write("x.ntx", changed);
+        break;
+    }
+    ASSERT_TRUE(DbSetIndex(Path("x.ntx")));
+    EXPECT_FALSE(DbSeek(std::string_view("A")));
+    EXPECT_TRUE(DbSeek(std::string_view("C")));
+    EXPECT_EQ(RecNo(), 1);
+  }
+  DbCloseArea();
+
+  // Unchanged between the attaches: a seek to a leaf that the attach's move to the top does not
+  // read reads no page, as a seek on pages read before.
+  MakeArticles("u.dbf");
+  for (int i = 100; i < 400; ++i) AppendArticle("K" + std::to_string(i), i);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("u2.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("u.ntx"), "ART"));
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  const long long beforeCached = FileCalls().reads;
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  const long long cachedSeek = FileCalls().reads - beforeCached;
+  ASSERT_TRUE(DbSetIndex(Path("u2.ntx")));
+  ASSERT_TRUE(DbSetIndex(Path("u.ntx")));
+  const long long beforeAgain = FileCalls().reads;
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  EXPECT_EQ(FileCalls().reads - beforeAgain, cachedSeek);
+  EXPECT_TRUE(seen_.empty());
+}
+
 // ---- Hostile files -------------------------------------------------------------------------
 
 TEST_F(TableEngine, ACorruptTableGivesOpenError) {
