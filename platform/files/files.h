@@ -70,6 +70,17 @@ struct FileSystemCalls {
 };
 const FileSystemCalls& FileCalls();
 
+// What tells one state of an open file from another: which file it is, its size and the time of
+// its last change, as finely as the platform keeps it. Two equal stamps of files opened under one
+// name: the same file, unchanged as far as the platform can tell.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 enum class OpenMode {
   kRead,       // existing file, reading only, shared
   kReadWrite,  // existing file, reading and writing, shared
@@ -111,6 +122,8 @@ class File {
   long long SeekEnd();
   // The file's size in bytes, -1 on error.
   long long Size();
+  // The file's stamp (its size among it) in one query; nothing on error.
+  std::optional<FileStamp> Stamp();
   bool Truncate(std::uint64_t size);
   // Pushes written data to the device.
   bool Sync();

@@ -410,6 +410,22 @@ long long File::Size() {
   return st.st_size;
 }
 
+std::optional<FileStamp> File::Stamp() {
+  if (handle_ < 0) return std::nullopt;
+  struct stat st;
+  ++g_calls.sizes;
+  if (::fstat(handle_, &st) != 0) {
+    lastError_ = errno;
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.file = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 bool File::Truncate(std::uint64_t size) {
   if (handle_ < 0) return false;
   ++g_calls.writes;

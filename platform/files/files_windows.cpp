@@ -424,6 +424,23 @@ long long File::Size() {
   return size.QuadPart;
 }
 
+std::optional<FileStamp> File::Stamp() {
+  if (handle_ < 0) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  ++g_calls.sizes;
+  if (!::GetFileInformationByHandle(HandleOf(handle_), &info)) {
+    lastError_ = static_cast<int>(::GetLastError());
+    return std::nullopt;
+  }
+  FileStamp stamp;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+  return stamp;
+}
+
 bool File::Truncate(std::uint64_t size) {
   if (handle_ < 0) return false;
   HANDLE h = HandleOf(handle_);

@@ -138,7 +138,13 @@ TableOpenStatus DbfTable::Open(std::string_view systemPath) {
     return TableOpenStatus::kCorrupt;
   }
   sizeBound_ = RecordsFromSize(size);
-  if (size <= kViewLimit) view_.Map(file_, kViewBytes);
+  // A larger table still has its header in view: the record count is read at every record of a
+  // walk that shows it, and reading it through the view costs no system call.
+  if (size <= kViewLimit) {
+    view_.Map(file_, kViewBytes);
+  } else {
+    headerView_.Map(file_, headerLength_);
+  }
   knownCount_ = std::min<long>(static_cast<long>(U32(reinterpret_cast<const unsigned char*>(header.data()) + 4)),
                                sizeBound_);
   return TableOpenStatus::kOpened;
@@ -196,7 +202,8 @@ long DbfTable::RecordsFromSize(long long size) const {
 
 long DbfTable::RecordCount() {
   unsigned char count[4];
-  if (!view_.CopyOut(4, count, 4) && file_.ReadAt(4, count, 4) != 4) return knownCount_;
+  const MappedRegion& countView = view_.IsMapped() ? view_ : headerView_;
+  if (!countView.CopyOut(4, count, 4) && file_.ReadAt(4, count, 4) != 4) return knownCount_;
   long header = static_cast<long>(U32(count));
   if (header > sizeBound_) {
     const long long size = file_.Size();

@@ -111,6 +111,7 @@ class DbfTable {
 
   File file_;
   MappedRegion view_;
+  MappedRegion headerView_;  // the header alone, for a table too large for view_
   std::vector<DbfField> fields_;
   std::uint32_t headerLength_ = 0;
   std::uint32_t recordLength_ = 0;

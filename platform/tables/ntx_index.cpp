@@ -260,19 +260,14 @@ void NtxIndex::PageMap::Grow() {
 
 // ---- Opening, the lock and the header -----------------------------------------------------
 
-TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
+TableOpenStatus NtxIndex::Open(std::string_view systemPath) { return Open(systemPath, KeptPages()); }
+
+TableOpenStatus NtxIndex::Open(std::string_view systemPath, KeptPages kept) {
   problem_.clear();
   if (!file_.Open(systemPath, OpenMode::kReadWrite, PathBase::kDefaultFolder)) {
     osError_ = file_.LastError();
     return ClassifyOpenError(osError_);
   }
-  // Slots are made as pages come in, up to the fixed number.
-  cache_.clear();
-  cache_.reserve(kCachePages);
-  blocks_.clear();
-  lastSlot_ = static_cast<std::size_t>(-1);
-  cacheIndex_.Clear();
-  hand_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + kOpenLockPatience;
   while (!file_.Lock(kIndexLock, 1, false, false)) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -288,15 +283,54 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath) {
     file_.Close();
     return TableOpenStatus::kCorrupt;
   }
+  // The stamp and header were taken under the lock, which every Clipper writer holds to write:
+  // equal to those of the open that began the kept pages, the file is as those pages show it.
+  const bool keep = !kept.Empty() && openStamp_ && *openStamp_ == kept.stamp_ &&
+                    std::memcmp(kept.header_, headerSeen_, sizeof headerSeen_) == 0 &&
+                    kept.keyText_ == keyText_ && kept.keyDecimals_ == keyDecimals_;
+  if (keep) {
+    cacheIndex_ = std::move(kept.cacheIndex_);
+    cache_ = std::move(kept.cache_);
+    blocks_ = std::move(kept.blocks_);
+    hand_ = kept.hand_;
+  } else {
+    // Slots are made as pages come in, up to the fixed number.
+    cache_.clear();
+    cache_.reserve(kCachePages);
+    blocks_.clear();
+    cacheIndex_.Clear();
+    hand_ = 0;
+  }
+  lastSlot_ = static_cast<std::size_t>(-1);
   begins_ = 0;
   headerView_.Unmap();
   return TableOpenStatus::kOpened;
 }
 
+NtxIndex::KeptPages NtxIndex::TakePages() {
+  KeptPages kept;
+  if (!openStamp_) return kept;
+  kept.stamp_ = *openStamp_;
+  std::memcpy(kept.header_, headerSeen_, sizeof headerSeen_);
+  kept.keyText_ = keyText_;
+  kept.keyDecimals_ = keyDecimals_;
+  kept.cacheIndex_ = std::move(cacheIndex_);
+  kept.cache_ = std::move(cache_);
+  kept.blocks_ = std::move(blocks_);
+  kept.hand_ = hand_;
+  cacheIndex_ = PageMap();
+  cache_.clear();
+  blocks_.clear();
+  hand_ = 0;
+  lastSlot_ = static_cast<std::size_t>(-1);
+  return kept;
+}
+
 bool NtxIndex::ReadHeader(bool initial) {
-  const long long size = file_.Size();
-  if (size < 0) return Corrupt("index size cannot be read");
-  fileSize_ = static_cast<std::uint64_t>(size);
+  const std::optional<FileStamp> stamp = file_.Stamp();
+  if (!stamp) return Corrupt("index size cannot be read");
+  fileSize_ = stamp->size;
+  if (initial) openStamp_ = stamp;
   if (fileSize_ < 2 * kNtxPageSize) return Corrupt("file shorter than an index header and root");
   unsigned char h[kNtxPageSize];
   if (file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) return Corrupt("index header cannot be read");

@@ -6,6 +6,7 @@
 // that another program changed the index. Knows nothing of tables or of the error box.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,33 @@ class NtxIndex {
   };
   enum class Fetch { kCached, kMayRead };
 
+ public:
+  // The pages an index had cached, taken from it when it is closed, for an Open of the same file
+  // later (an index attached again and again). They serve that Open only when the file shows no
+  // change since the open that began them: the same file, size and time of its last change, and
+  // the same header. Otherwise they are dropped and the pages read anew.
+  class KeptPages {
+   public:
+    bool Empty() const { return cache_.empty(); }
+
+   private:
+    friend class NtxIndex;
+    FileStamp stamp_;
+    unsigned char header_[20] = {};
+    std::string keyText_;
+    int keyDecimals_ = 0;
+    PageMap cacheIndex_;
+    std::vector<CachedPage> cache_;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t hand_ = 0;
+  };
+  // As Open above, with the pages kept from an earlier open of the file.
+  TableOpenStatus Open(std::string_view systemPath, KeptPages kept);
+  // Moves the cached pages out, for an index about to be closed; empty when they cannot be
+  // told valid later (the file's stamp was not taken at the open).
+  KeptPages TakePages();
+
+ private:
   bool ReadHeader(bool initial);
   bool Begin(bool exclusive);
   void NoteHeader();  // after any change of the fields Begin compares with the header
@@ -186,6 +214,7 @@ class NtxIndex {
   // Those fields as the header holds them, the key decimals at 16 left zero (Begin ignores them).
   unsigned char headerSeen_[20] = {};
   std::uint64_t fileSize_ = 0;
+  std::optional<FileStamp> openStamp_;  // taken under the lock at the open, with the header
   std::uint64_t fileEnd_ = 0;  // where a new page goes during an update
 
   PageMap cacheIndex_;

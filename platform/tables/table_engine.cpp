@@ -80,6 +80,11 @@ struct Area {
   // parsed anew each time, though the file itself is opened and read every time.
   static constexpr std::size_t kParsedKeys = 4;
   std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
+  // The cached pages of the indexes closed last in this area, by file name: an index attached
+  // again finds them, and its open keeps them when the file shows no change since they were read.
+  // Two, for a pass that switches between two indexes of one table.
+  static constexpr std::size_t kKeptPageSets = 2;
+  std::vector<std::pair<std::string, NtxIndex::KeptPages>> keptPages;
   // Every write asks: the lock held, nearly always the only one, is looked at before the rest.
   [[gnu::always_inline]] bool Holds(long r) const {
     return !locks.empty() && (locks.front() == r || std::find(locks.begin() + 1, locks.end(), r) != locks.end());
@@ -309,8 +314,30 @@ KeyExpression TakeParsedKey(Area& a, const std::string& text) {
   return expression;
 }
 
+// Keeps the pages of an index about to be closed for a later attach of its file.
+void KeepPages(Area& a, AreaIndex& index) {
+  NtxIndex::KeptPages pages = index.ntx->TakePages();
+  if (pages.Empty()) return;
+  if (a.keptPages.size() >= Area::kKeptPageSets) a.keptPages.erase(a.keptPages.begin());
+  a.keptPages.emplace_back(index.file, std::move(pages));
+}
+
+// The pages kept for a file of that name, taken out; none when there are none.
+NtxIndex::KeptPages TakeKeptPages(Area& a, const std::string& file) {
+  for (auto it = a.keptPages.begin(); it != a.keptPages.end(); ++it) {
+    if (it->first != file) continue;
+    NtxIndex::KeptPages pages = std::move(it->second);
+    a.keptPages.erase(it);
+    return pages;
+  }
+  return {};
+}
+
 void CloseIndexes(Area& a) {
-  for (AreaIndex& index : a.indexes) KeepParsedKey(a, index);
+  for (AreaIndex& index : a.indexes) {
+    KeepParsedKey(a, index);
+    if (index.ntx) KeepPages(a, index);
+  }
   a.indexes.clear();
   a.order = 0;
   a.cursorSynced = false;
@@ -688,8 +715,9 @@ bool DbSetIndex(std::string_view file) {
   AreaIndex index;
   index.file = name;
   index.ntx = std::make_unique<NtxIndex>();
+  NtxIndex::KeptPages kept = TakeKeptPages(*a, name);
   for (;;) {
-    const TableOpenStatus s = index.ntx->Open(name);
+    const TableOpenStatus s = index.ntx->Open(name, std::exchange(kept, NtxIndex::KeptPages()));
     if (s == TableOpenStatus::kOpened) break;
     if (s == TableOpenStatus::kRefused) return false;
     const std::string why = index.ntx->Problem().empty() ? "open" : index.ntx->Problem();

@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/tables/dbf_table.h"
 #include "platform/tables/table_engine.h"
+#include "platform/text/little_endian.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -187,24 +188,38 @@ TEST_F(TableEngine, EachAppendDatesTheHeaderWithTheClocksDay) {
 }
 
 TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
-  MakeArticles("g.dbf");
-  AppendArticle("A", 1);
-  DbUnlock();
-  // Another writer appends a record the Clipper way: the record first, then the header count.
-  const std::string before = folder_.Read("g.dbf");
+  // A small table is read through a view of the whole file, a large one (over 8 MiB) through
+  // reads and a view of its header: both count what the other program appended.
   const std::size_t hl = 32 + 3 * 32 + 2;
-  std::string grown = before.substr(0, hl + 27) + " B         " + "    2.00" + std::string(8, ' ');
-  grown[4] = 2;
-  folder_.Write("g.dbf", grown);
-  EXPECT_EQ(RecCount(), 2);
-  DbGoTop();
-  DbSkip();
-  EXPECT_FALSE(Eof());
-  EXPECT_EQ(FieldGetText("ART"), "B         ");
-  // A header count ahead of the records present never makes us read past them.
-  grown[4] = 9;
-  folder_.Write("g.dbf", grown);
-  EXPECT_EQ(RecCount(), 2);
+  const std::size_t rl = 27;
+  for (const std::uint32_t records : {1u, 320000u}) {
+    SCOPED_TRACE(records);
+    const std::string name = "g" + std::to_string(records) + ".dbf";
+    ASSERT_TRUE(DbCreate(Path(name), {{"ART", 'C', 10, 0}, {"MENGE", 'N', 8, 2}, {"WANN", 'D', 8, 0}}));
+    std::string table = folder_.Read(name).substr(0, hl);
+    for (std::uint32_t i = 0; i < records; ++i) table += " A         " + std::string("    1.00") + std::string(8, ' ');
+    PutU32(reinterpret_cast<unsigned char*>(table.data()) + 4, records);
+    folder_.Write(name, table + "\x1a");
+    ASSERT_TRUE(DbUseArea(Path(name)));
+    EXPECT_EQ(RecCount(), static_cast<long>(records));
+    // Another writer appends a record the Clipper way: the record first, then the header count.
+    std::string grown = table + " B         " + "    2.00" + std::string(8, ' ');
+    PutU32(reinterpret_cast<unsigned char*>(grown.data()) + 4, records + 1);
+    File other;
+    ASSERT_TRUE(other.Open(Path(name), OpenMode::kReadWrite));
+    ASSERT_TRUE(other.WriteAt(hl + records * rl, grown.data() + hl + records * rl, rl));
+    ASSERT_TRUE(other.WriteAt(4, grown.data() + 4, 4));
+    EXPECT_EQ(RecCount(), static_cast<long>(records) + 1);
+    DbGoto(static_cast<long>(records) + 1);
+    EXPECT_FALSE(Eof());
+    EXPECT_EQ(FieldGetText("ART"), "B         ");
+    // A header count ahead of the records present never makes us read past them.
+    unsigned char ahead[4];
+    PutU32(ahead, records + 9);
+    ASSERT_TRUE(other.WriteAt(4, ahead, 4));
+    EXPECT_EQ(RecCount(), static_cast<long>(records) + 1);
+    DbCloseArea();
+  }
 }
 
 TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
@@ -626,6 +641,76 @@ TEST_F(TableEngine, AnIndexChangedByAnotherProgramIsReadAfresh) {
   EXPECT_FALSE(DbSeek(std::string_view("A")));
   EXPECT_TRUE(DbSeek(std::string_view("C")));
   EXPECT_EQ(RecNo(), 1);
+}
+
+// An index attached again keeps the pages it had read while its file shows no change; a file
+// that another program changed in between is read afresh, however the change was made.
+TEST_F(TableEngine, AnIndexAttachedAgainReadsItsPagesAfreshOnlyAfterAChange) {
+  MakeArticles("x.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("y.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("x.ntx"), "ART"));
+  const std::string original = folder_.Read("x.ntx");
+  // The same index after record 1 became "C": the same shape, size and header, other keys.
+  DbGoto(1);
+  ASSERT_TRUE(DbRLock());
+  FieldPut("ART", "C");
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("z.ntx"), "ART"));
+  const std::string changed = folder_.Read("z.ntx");
+  ASSERT_EQ(changed.size(), original.size());
+  ASSERT_EQ(changed.substr(0, 24), original.substr(0, 24));
+
+  enum class Change { kCounterMoved, kReplacedByAnotherFile, kRewrittenInPlace };
+  for (const Change change : {Change::kCounterMoved, Change::kReplacedByAnotherFile, Change::kRewrittenInPlace}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    folder_.Write("x.ntx", original);
+    ASSERT_TRUE(DbSetIndex(Path("x.ntx")));
+    ASSERT_TRUE(DbSeek(std::string_view("B")));  // the old file's pages are in
+    ASSERT_TRUE(DbSetIndex(Path("y.ntx")));
+    switch (change) {
+      case Change::kCounterMoved: {  // as a Clipper program's update does
+        std::string moved = changed;
+        moved[2] = static_cast<char>(original[2] + 1);
+        folder_.Write("x.ntx", moved);
+        break;
+      }
+      case Change::kReplacedByAnotherFile:  // the same header and size, another file
+        folder_.Write("x_new.ntx", changed);
+        ASSERT_TRUE(ReplaceFile(Path("x_new.ntx"), Path("x.ntx")));
+        break;
+      case Change::kRewrittenInPlace:  // the same header and size, only the time of the change
+        // A clock tick of the file system's timestamps passes first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        folder_.Write("x.ntx", changed);
+        break;
+    }
+    ASSERT_TRUE(DbSetIndex(Path("x.ntx")));
+    EXPECT_FALSE(DbSeek(std::string_view("A")));
+    EXPECT_TRUE(DbSeek(std::string_view("C")));
+    EXPECT_EQ(RecNo(), 1);
+  }
+  DbCloseArea();
+
+  // Unchanged between the attaches: a seek to a leaf that the attach's move to the top does not
+  // read reads no page, as a seek on pages read before.
+  MakeArticles("u.dbf");
+  for (int i = 100; i < 400; ++i) AppendArticle("K" + std::to_string(i), i);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("u2.ntx"), "MENGE"));
+  ASSERT_TRUE(DbCreateIndex(Path("u.ntx"), "ART"));
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  const long long beforeCached = FileCalls().reads;
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  const long long cachedSeek = FileCalls().reads - beforeCached;
+  ASSERT_TRUE(DbSetIndex(Path("u2.ntx")));
+  ASSERT_TRUE(DbSetIndex(Path("u.ntx")));
+  const long long beforeAgain = FileCalls().reads;
+  ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  EXPECT_EQ(FileCalls().reads - beforeAgain, cachedSeek);
+  EXPECT_TRUE(seen_.empty());
 }
 
 // ---- Hostile files -------------------------------------------------------------------------
