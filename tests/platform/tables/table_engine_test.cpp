@@ -194,10 +194,11 @@ TEST_F(TableEngine, RecordsAppendedByAnotherProgramAreCounted) {
   const std::size_t rl = 27;
   for (const std::uint32_t records : {1u, 320000u}) {
     SCOPED_TRACE(records);
-    const std::string name = "g" + std::to_string(records) + ".dbf";
+    const std::string name = 'g' + std::to_string(records) + ".dbf";
     ASSERT_TRUE(DbCreate(Path(name), {{"ART", 'C', 10, 0}, {"MENGE", 'N', 8, 2}, {"WANN", 'D', 8, 0}}));
     std::string table = folder_.Read(name).substr(0, hl);
-    for (std::uint32_t i = 0; i < records; ++i) table += " A         " + std::string("    1.00") + std::string(8, ' ');
+    const std::string record = std::string(" A         ") + "    1.00" + std::string(8, ' ');
+    for (std::uint32_t i = 0; i < records; ++i) table += record;
     PutU32(reinterpret_cast<unsigned char*>(table.data()) + 4, records);
     folder_.Write(name, table + "\x1a");
     ASSERT_TRUE(DbUseArea(Path(name)));
@@ -697,7 +698,7 @@ TEST_F(TableEngine, AnIndexAttachedAgainReadsItsPagesAfreshOnlyAfterAChange) {
   // Unchanged between the attaches: a seek to a leaf that the attach's move to the top does not
   // read reads no page, as a seek on pages read before.
   MakeArticles("u.dbf");
-  for (int i = 100; i < 400; ++i) AppendArticle("K" + std::to_string(i), i);
+  for (int i = 100; i < 400; ++i) AppendArticle('K' + std::to_string(i), i);
   DbUnlock();
   ASSERT_TRUE(DbCreateIndex(Path("u2.ntx"), "MENGE"));
   ASSERT_TRUE(DbCreateIndex(Path("u.ntx"), "ART"));
