@@ -696,18 +696,21 @@ TEST_F(TableEngine, AnIndexAttachedAgainReadsItsPagesAfreshOnlyAfterAChange) {
   DbCloseArea();
 
   // Unchanged between the attaches: a seek to a leaf that the attach's move to the top does not
-  // read reads no page, as a seek on pages read before.
+  // read reads no page, as a seek on pages read before. (The record is read first, where tables
+  // are read through a cache of blocks, so that only the index's reads differ.)
   MakeArticles("u.dbf");
   for (int i = 100; i < 400; ++i) AppendArticle('K' + std::to_string(i), i);
   DbUnlock();
   ASSERT_TRUE(DbCreateIndex(Path("u2.ntx"), "MENGE"));
   ASSERT_TRUE(DbCreateIndex(Path("u.ntx"), "ART"));
   ASSERT_TRUE(DbSeek(std::string_view("K399")));
+  DbGoto(300);
   const long long beforeCached = FileCalls().reads;
   ASSERT_TRUE(DbSeek(std::string_view("K399")));
   const long long cachedSeek = FileCalls().reads - beforeCached;
   ASSERT_TRUE(DbSetIndex(Path("u2.ntx")));
   ASSERT_TRUE(DbSetIndex(Path("u.ntx")));
+  DbGoto(300);
   const long long beforeAgain = FileCalls().reads;
   ASSERT_TRUE(DbSeek(std::string_view("K399")));
   EXPECT_EQ(FileCalls().reads - beforeAgain, cachedSeek);
