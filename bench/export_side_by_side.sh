@@ -57,9 +57,14 @@ for label in base new; do
   for ((round = 1; round <= rounds; ++round)); do
     awk '/^ *headers positions/ {getline; print; exit}' "$out/$label.$round.txt"
   done
+  for ((round = 1; round <= rounds; ++round)); do
+    awk '/^ *headers \| calls/ {getline; print; exit}' "$out/$label.$round.txt"
+  done
 done
 echo "(headers positions documents counted articles | read | wall pass user system cpu |" \
   "deflate calls us/call own own-us/c)"
+echo "(headers | calls/c locks reads writes sizes other | opens lookups listings calls |" \
+  "seeks/c sys-us/c | anon-MiB VmHWM-MiB)"
 
 same=yes
 for f in zel_um.txt zel_wg.txt zel_info.txt zel_um.dbf zel_um.ntx; do
