@@ -400,14 +400,8 @@ long long File::SeekEnd() {
 }
 
 long long File::Size() {
-  if (handle_ < 0) return -1;
-  struct stat st;
-  ++g_calls.sizes;
-  if (::fstat(handle_, &st) != 0) {
-    lastError_ = errno;
-    return -1;
-  }
-  return st.st_size;
+  const std::optional<FileStamp> stamp = Stamp();
+  return stamp ? static_cast<long long>(stamp->size) : -1;
 }
 
 std::optional<FileStamp> File::Stamp() {
