@@ -225,7 +225,7 @@ void DbfTable::DropCache() {
 void DbfTable::Forget(long recno) {
   if (!blocksFilled_) return;
   for (Block& b : blocks_) {
-    if (b.first != 0 && recno >= b.first && recno < b.first + b.count) b.first = 0;
+    if (b.Holds(recno)) b.first = 0;
   }
 }
 
@@ -247,10 +247,9 @@ bool DbfTable::ReadRecord(long recno, std::string* record) {
   }
   ++useCounter_;
   // A walk stays in one block for a while: the block of the last read is looked at first.
-  auto holds = [recno](const Block& b) { return b.first != 0 && recno >= b.first && recno < b.first + b.count; };
-  Block* hit = lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_]) ? &blocks_[lastBlock_] : nullptr;
+  Block* hit = lastBlock_ < blocks_.size() && blocks_[lastBlock_].Holds(recno) ? &blocks_[lastBlock_] : nullptr;
   for (std::size_t i = 0; hit == nullptr && i < blocks_.size(); ++i) {
-    if (holds(blocks_[i])) {
+    if (blocks_[i].Holds(recno)) {
       hit = &blocks_[i];
       lastBlock_ = i;
     }
@@ -301,7 +300,7 @@ bool DbfTable::WriteRecord(long recno, std::string_view record) {
   }
   if (!blocksFilled_) return true;
   for (Block& b : blocks_) {
-    if (b.first != 0 && recno >= b.first && recno < b.first + b.count) {
+    if (b.Holds(recno)) {
       b.bytes.replace(static_cast<std::size_t>(recno - b.first) * recordLength_, recordLength_, record);
     }
   }

@@ -95,6 +95,7 @@ class DbfTable {
     long count = 0;      // whole records held
     std::uint64_t lastUse = 0;
     std::string bytes;   // the records held at its start; it may be longer
+    bool Holds(long recno) const { return first != 0 && recno >= first && recno < first + count; }
   };
   static constexpr std::size_t kBlockBytes = 32 * 1024;
   static constexpr std::size_t kBlocks = 8;
