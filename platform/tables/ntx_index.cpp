@@ -289,10 +289,7 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath, KeptPages kept) {
                     std::memcmp(kept.header_, headerSeen_, sizeof headerSeen_) == 0 &&
                     kept.keyText_ == keyText_ && kept.keyDecimals_ == keyDecimals_;
   if (keep) {
-    cacheIndex_ = std::move(kept.cacheIndex_);
-    cache_ = std::move(kept.cache_);
-    blocks_ = std::move(kept.blocks_);
-    hand_ = kept.hand_;
+    SwapPages(kept);
   } else {
     // Slots are made as pages come in, up to the fixed number.
     cache_.clear();
@@ -314,16 +311,16 @@ NtxIndex::KeptPages NtxIndex::TakePages() {
   std::memcpy(kept.header_, headerSeen_, sizeof headerSeen_);
   kept.keyText_ = keyText_;
   kept.keyDecimals_ = keyDecimals_;
-  kept.cacheIndex_ = std::move(cacheIndex_);
-  kept.cache_ = std::move(cache_);
-  kept.blocks_ = std::move(blocks_);
-  kept.hand_ = hand_;
-  cacheIndex_ = PageMap();
-  cache_.clear();
-  blocks_.clear();
-  hand_ = 0;
-  lastSlot_ = static_cast<std::size_t>(-1);
+  SwapPages(kept);  // this index is left with the empty cache of a new one
   return kept;
+}
+
+void NtxIndex::SwapPages(KeptPages& kept) {
+  std::swap(cacheIndex_, kept.cacheIndex_);
+  cache_.swap(kept.cache_);
+  blocks_.swap(kept.blocks_);
+  std::swap(hand_, kept.hand_);
+  lastSlot_ = static_cast<std::size_t>(-1);
 }
 
 bool NtxIndex::ReadHeader(bool initial) {

@@ -165,6 +165,7 @@ class NtxIndex {
   KeptPages TakePages();
 
  private:
+  void SwapPages(KeptPages& kept);  // the cached pages, with those kept
   bool ReadHeader(bool initial);
   bool Begin(bool exclusive);
   void NoteHeader();  // after any change of the fields Begin compares with the header

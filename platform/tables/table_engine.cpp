@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/errors/runtime_error.h"
@@ -51,6 +52,29 @@ std::uint64_t AliasHead(std::string_view alias) {
   return head;
 }
 
+// What closed indexes leave for a later attach, by a name; the oldest goes when `kMost` are kept.
+template <typename T, std::size_t kMost>
+class KeptByName {
+ public:
+  void Keep(std::string name, T value) {
+    if (entries_.size() >= kMost) entries_.erase(entries_.begin());
+    entries_.emplace_back(std::move(name), std::move(value));
+  }
+  // What is kept under that name, taken out; nothing when nothing is.
+  std::optional<T> Take(const std::string& name) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first != name) continue;
+      std::optional<T> value(std::move(it->second));
+      entries_.erase(it);
+      return value;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<std::string, T>> entries_;
+};
+
 struct Area {
   int number = 0;
   std::string alias;
@@ -78,13 +102,11 @@ struct Area {
   // Expressions of indexes closed in this area, by the key text they were parsed from (the
   // area's fields stay as the open found them): an index file attached again and again is not
   // parsed anew each time, though the file itself is opened and read every time.
-  static constexpr std::size_t kParsedKeys = 4;
-  std::vector<std::pair<std::string, KeyExpression>> parsedKeys;
+  KeptByName<KeyExpression, 4> parsedKeys;
   // The cached pages of the indexes closed last in this area, by file name: an index attached
   // again finds them, and its open keeps them when the file shows no change since they were read.
   // Two, for a pass that switches between two indexes of one table.
-  static constexpr std::size_t kKeptPageSets = 2;
-  std::vector<std::pair<std::string, NtxIndex::KeptPages>> keptPages;
+  KeptByName<NtxIndex::KeptPages, 2> keptPages;
   // Every write asks: the lock held, nearly always the only one, is looked at before the rest.
   [[gnu::always_inline]] bool Holds(long r) const {
     return !locks.empty() && (locks.front() == r || std::find(locks.begin() + 1, locks.end(), r) != locks.end());
@@ -295,20 +317,14 @@ void MarkKeyFields(Area& a) {
 // attach of a file with that text.
 void KeepParsedKey(Area& a, AreaIndex& index) {
   if (index.keyText.empty() || !index.expression.Valid()) return;
-  if (a.parsedKeys.size() >= Area::kParsedKeys) a.parsedKeys.erase(a.parsedKeys.begin());
-  a.parsedKeys.emplace_back(std::move(index.keyText), std::move(index.expression));
+  a.parsedKeys.Keep(std::move(index.keyText), std::move(index.expression));
   index.keyText.clear();
   index.expression = KeyExpression();
 }
 
 // The expression of a header's key text for this area's fields: one kept, else parsed now.
 KeyExpression TakeParsedKey(Area& a, const std::string& text) {
-  for (auto it = a.parsedKeys.begin(); it != a.parsedKeys.end(); ++it) {
-    if (it->first != text) continue;
-    KeyExpression expression = std::move(it->second);
-    a.parsedKeys.erase(it);
-    return expression;
-  }
+  if (std::optional<KeyExpression> kept = a.parsedKeys.Take(text)) return std::move(*kept);
   KeyExpression expression;
   expression.Parse(text, a.table.Fields());
   return expression;
@@ -317,20 +333,7 @@ KeyExpression TakeParsedKey(Area& a, const std::string& text) {
 // Keeps the pages of an index about to be closed for a later attach of its file.
 void KeepPages(Area& a, AreaIndex& index) {
   NtxIndex::KeptPages pages = index.ntx->TakePages();
-  if (pages.Empty()) return;
-  if (a.keptPages.size() >= Area::kKeptPageSets) a.keptPages.erase(a.keptPages.begin());
-  a.keptPages.emplace_back(index.file, std::move(pages));
-}
-
-// The pages kept for a file of that name, taken out; none when there are none.
-NtxIndex::KeptPages TakeKeptPages(Area& a, const std::string& file) {
-  for (auto it = a.keptPages.begin(); it != a.keptPages.end(); ++it) {
-    if (it->first != file) continue;
-    NtxIndex::KeptPages pages = std::move(it->second);
-    a.keptPages.erase(it);
-    return pages;
-  }
-  return {};
+  if (!pages.Empty()) a.keptPages.Keep(index.file, std::move(pages));
 }
 
 void CloseIndexes(Area& a) {
@@ -715,7 +718,7 @@ bool DbSetIndex(std::string_view file) {
   AreaIndex index;
   index.file = name;
   index.ntx = std::make_unique<NtxIndex>();
-  NtxIndex::KeptPages kept = TakeKeptPages(*a, name);
+  NtxIndex::KeptPages kept = a->keptPages.Take(name).value_or(NtxIndex::KeptPages());
   for (;;) {
     const TableOpenStatus s = index.ntx->Open(name, std::exchange(kept, NtxIndex::KeptPages()));
     if (s == TableOpenStatus::kOpened) break;
