@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -448,6 +449,24 @@ bool File::TakeOwnerOf(std::string_view modelSystemPath) {
   return true;
 }
 
+namespace {
+
+// The lock calls go to the kernel directly. The C library's fcntl takes its variable argument
+// apart by command and makes a waiting lock a point where a thread may be cancelled; this program
+// runs no threads, and it takes and releases the index lock around every index read, several
+// times per row. Where the kernel's call does not take the 64-bit struct flock as it is (32-bit
+// systems), the library's call stays.
+int SetLock(int handle, bool wait, struct flock* fl) {
+#if defined(__linux__) && defined(SYS_fcntl) && defined(__LP64__)
+  const long r = ::syscall(SYS_fcntl, handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, fl);
+  return static_cast<int>(r);
+#else
+  return ::fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, fl);
+#endif
+}
+
+}  // namespace
+
 bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
   if (handle_ < 0) return false;
   struct flock fl{};
@@ -458,7 +477,7 @@ bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool
   fl.l_pid = 0;
   for (;;) {
     ++g_calls.locks;
-    if (::fcntl(handle_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (SetLock(handle_, wait, &fl) == 0) return true;
     if (errno == EINTR) continue;
     lastError_ = errno;
     return false;
@@ -474,7 +493,7 @@ bool File::Unlock(std::uint64_t offset, std::uint64_t length) {
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
   ++g_calls.locks;
-  return ::fcntl(handle_, F_OFD_SETLK, &fl) == 0;
+  return SetLock(handle_, false, &fl) == 0;
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view systemPath, PathBase base) {
