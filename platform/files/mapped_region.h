@@ -23,6 +23,7 @@ class MappedRegion {
 
   // Maps the first `length` bytes of the file (which may extend past its end). False when the
   // platform offers no coherent view or the mapping fails; any earlier view is given up first.
+  // The file stays open while the view is mapped.
   bool Map(const File& file, std::size_t length);
   void Unmap();
   bool IsMapped() const { return base_ != nullptr; }
@@ -33,8 +34,10 @@ class MappedRegion {
   bool CopyOut(std::uint64_t offset, void* buffer, std::size_t size) const;
 
  private:
-  const unsigned char* base_ = nullptr;
-  std::size_t length_ = 0;
+  // A copy that finds the file cut short may have to give the view up.
+  mutable const unsigned char* base_ = nullptr;
+  mutable std::size_t length_ = 0;
+  int handle_ = -1;  // the file's, to map its pages again after such a copy
 };
 
 }  // namespace platform

@@ -45,6 +45,16 @@ TEST(MappedRegion, ShowsOtherWritesAndSurvivesAFileCutShort) {
   EXPECT_EQ(std::string(bytes, 4), "aaaa");
   // Outside the view altogether.
   EXPECT_FALSE(view.CopyOut(64 * 1024 - 2, bytes, 4));
+
+  // Grown again: the pages a failed copy touched show the file's new bytes, not what stood in
+  // for them during that copy, and a copy across the new end still fails.
+  ASSERT_TRUE(other.WriteAt(4096, "fghi", 4));
+  ASSERT_TRUE(view.CopyOut(4096, bytes, 4));
+  EXPECT_EQ(std::string(bytes, 4), "fghi");
+  EXPECT_FALSE(view.CopyOut(8192, bytes, 4));
+  ASSERT_TRUE(other.WriteAt(8192, "jklm", 4));
+  ASSERT_TRUE(view.CopyOut(8192, bytes, 4));
+  EXPECT_EQ(std::string(bytes, 4), "jklm");
 }
 
 // Copies of every length a caller asks for bring exactly the bytes of their range; once the file
