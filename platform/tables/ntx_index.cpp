@@ -501,20 +501,23 @@ std::size_t NtxIndex::Victim() {
 }
 
 [[gnu::always_inline]] inline const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch,
-                                                                  bool* needLock) {
-  // The page asked for last is asked for again most of the time.
-  if (lastSlot_ < cache_.size() && cache_[lastSlot_].offset == offset && offset != 0) {
-    cache_[lastSlot_].referenced = true;
-    return cache_[lastSlot_].bytes;
+                                                                  bool* needLock, std::size_t* hint) {
+  // The slot where the caller found a page last holds the page asked for most of the time: the
+  // page asked for last, or for a seek the page at the same level of the last seek.
+  if (*hint < cache_.size() && cache_[*hint].offset == offset && offset != 0) {
+    cache_[*hint].referenced = true;
+    return cache_[*hint].bytes;
   }
   const std::size_t found = cacheIndex_.Find(offset);
   if (found != PageMap::kNone) {
     CachedPage& c = cache_[found];
     c.referenced = true;
-    lastSlot_ = found;
+    *hint = found;
     return c.bytes;
   }
-  return ReadPage(offset, fetch, needLock);
+  const unsigned char* page = ReadPage(offset, fetch, needLock);
+  if (page != nullptr) *hint = lastSlot_;
+  return page;
 }
 
 // A page not in the cache: read from the file when the lock is held, with the pages after it when
@@ -683,7 +686,7 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
       Corrupt("index pages loop");
       return Status::kError;
     }
-    page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    page = Page(pageOffset, Fetch::kMayRead, &needLock, &levelSlots_[path_.size()]);
     if (page == nullptr) return Status::kError;
     const int n = Count(page);
     const int lo = upperBound ? SlotFor<true>(page, probe) : SlotFor<false>(page, probe);

@@ -171,7 +171,11 @@ class NtxIndex {
   void NoteHeader();  // after any change of the fields Begin compares with the header
   void End();
   void DropCache();
-  const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock);
+  const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
+    return Page(offset, fetch, needLock, &lastSlot_);
+  }
+  // As above, looking first at the cache slot `hint` names, and naming there the page's slot.
+  const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock, std::size_t* hint);
   const unsigned char* ReadPage(std::uint32_t offset, Fetch fetch, bool* needLock);
   std::size_t Victim();
   bool CheckPage(const unsigned char* page, std::uint32_t offset);
@@ -223,6 +227,7 @@ class NtxIndex {
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;  // the cached pages, a few dozen to a block
   std::size_t hand_ = 0;
   std::size_t lastSlot_ = static_cast<std::size_t>(-1);
+  std::size_t levelSlots_[kMaxDepth] = {};  // per level of a seek, the slot of the page found there last
   int readAhead_ = 1;
   std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
