@@ -15,6 +15,7 @@ bool MappedRegion::Map(const File& file, std::size_t length) {
 void MappedRegion::Unmap() {
   base_ = nullptr;
   length_ = 0;
+  handle_ = -1;
 }
 
 bool MappedRegion::CopyOut(std::uint64_t offset, void* buffer, std::size_t size) const {
