@@ -83,9 +83,11 @@ void DocumentKey(const Decimal& number, std::string* key) {
 // The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
 // Each buffer takes the same field at every position, so after the first one its size already
 // fits and the copy only moves the bytes.
-void Assign(std::string* to, std::string_view from) {
-  if (to->size() != from.size()) to->resize(from.size());
-  std::copy(from.begin(), from.end(), to->begin());
+// The size check stays out of the way and the bytes go in one memcpy, inline at each of the six
+// copies of a position.
+[[gnu::always_inline]] inline void Assign(std::string* to, std::string_view from) {
+  if (to->size() != from.size()) [[unlikely]] to->resize(from.size());
+  if (!from.empty()) std::memcpy(to->data(), from.data(), from.size());
 }
 
 // The fields of the work table, in their order.
