@@ -100,18 +100,31 @@ enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMe
 class ProgressLine {
  public:
   ProgressLine() { std::memcpy(text_, "AUFTRAG" "        " " " "        " " VON" "        ", sizeof text_); }
-  std::string_view Text(long matched, long record, long count) {
-    Put(0, matched);
-    Put(1, record);
-    Put(2, count);
-    return std::string_view(text_, sizeof text_);
+  // The line's part from the first count that changed since the last call to the line's end
+  // (the whole line at the first call), and the place of that part in the line. From one header
+  // to the next mostly the record number changes, and the part before it is on the screen
+  // already; the part still runs to the line's end, so the cursor stops where the whole line
+  // would leave it.
+  struct Change {
+    std::size_t at;
+    std::string_view text;
+  };
+  Change Update(long matched, long record, long count) {
+    std::size_t at = sizeof text_;
+    if (Put(2, count)) at = kAt[2];
+    if (Put(1, record)) at = kAt[1];
+    if (Put(0, matched)) at = kAt[0];
+    if (!shown_) at = 0;
+    shown_ = true;
+    return {at, std::string_view(text_ + at, sizeof text_ - at)};
   }
 
  private:
   static constexpr std::size_t kWidth = 8;
   static constexpr std::size_t kAt[3] = {7, 16, 28};
-  void Put(int which, long n) {
-    if (written_[which] && last_[which] == n) return;
+  // True when the count's characters were written anew.
+  bool Put(int which, long n) {
+    if (written_[which] && last_[which] == n) return false;
     written_[which] = true;
     last_[which] = n;
     char* const out = text_ + kAt[which];
@@ -127,14 +140,16 @@ class ProgressLine {
     const std::size_t length = static_cast<std::size_t>(end - at);
     if (length > kWidth) {
       std::memset(out, '*', kWidth);
-      return;
+      return true;
     }
     std::memset(out, ' ', kWidth - length);
     std::memcpy(out + kWidth - length, at, length);
+    return true;
   }
   char text_[36];
   long last_[3] = {0, 0, 0};
   bool written_[3] = {false, false, false};
+  bool shown_ = false;
 };
 
 class Pass {
@@ -170,8 +185,9 @@ class Pass {
     while (Select("AS1000") && !platform::Eof()) {
       Header();
       if (!Select("AS1000")) break;
-      console.Write(run_.NYB - 2, run_.NXV + 1,
-                    progress_.Text(run_.NZAHL, platform::RecNo(), platform::RecCount()));
+      const ProgressLine::Change change =
+          progress_.Update(run_.NZAHL, platform::RecNo(), platform::RecCount());
+      console.Write(run_.NYB - 2, run_.NXV + 1 + static_cast<int>(change.at), change.text);
       if (++walked % kHeadersPerPresent == 0) {
         console.EndBatch();
         console.BeginBatch();
