@@ -72,12 +72,13 @@ class DistinctList {
 
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
 // its blanks turned to "0", and "-00". A number too wide gives seven "*", which no key matches.
+// The number is written straight into the kept key, which keeps its ten characters.
 void DocumentKey(const Decimal& number, std::string* key) {
-  *key = number.ToFixed(7, 0);
-  for (char& c : *key) {
-    if (c == ' ') c = '0';
+  key->assign("       -00");
+  number.WriteFixed(key->data(), 7, 0);
+  for (std::size_t i = 0; i < 7; ++i) {
+    if ((*key)[i] == ' ') (*key)[i] = '0';
   }
-  key->append("-00");
 }
 
 // The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
@@ -127,23 +128,25 @@ class ProgressLine {
     if (written_[which] && last_[which] == n) return false;
     written_[which] = true;
     last_[which] = n;
+    // The digits go from the right straight into the blanked place; a count that runs out of
+    // room fills it with "*" instead.
     char* const out = text_ + kAt[which];
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* at = end;
+    std::memset(out, ' ', kWidth);
+    char* at = out + kWidth;
     unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
     do {
+      if (at == out) return Overflow(out);
       *--at = static_cast<char>('0' + static_cast<int>(u % 10));
       u /= 10;
     } while (u != 0);
-    if (n < 0) *--at = '-';
-    const std::size_t length = static_cast<std::size_t>(end - at);
-    if (length > kWidth) {
-      std::memset(out, '*', kWidth);
-      return true;
+    if (n < 0) {
+      if (at == out) return Overflow(out);
+      *--at = '-';
     }
-    std::memset(out, ' ', kWidth - length);
-    std::memcpy(out + kWidth - length, at, length);
+    return true;
+  }
+  static bool Overflow(char* out) {
+    std::memset(out, '*', kWidth);
     return true;
   }
   char text_[36];
