@@ -72,20 +72,23 @@ class DistinctList {
 
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
 // its blanks turned to "0", and "-00". A number too wide gives seven "*", which no key matches.
+// The number is written straight into the kept key, which keeps its ten characters.
 void DocumentKey(const Decimal& number, std::string* key) {
-  *key = number.ToFixed(7, 0);
-  for (char& c : *key) {
-    if (c == ' ') c = '0';
+  key->assign("       -00");
+  number.WriteFixed(key->data(), 7, 0);
+  for (std::size_t i = 0; i < 7; ++i) {
+    if ((*key)[i] == ' ') (*key)[i] = '0';
   }
-  key->append("-00");
 }
 
 // The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
 // Each buffer takes the same field at every position, so after the first one its size already
 // fits and the copy only moves the bytes.
-void Assign(std::string* to, std::string_view from) {
-  if (to->size() != from.size()) to->resize(from.size());
-  std::copy(from.begin(), from.end(), to->begin());
+// The size check stays out of the way and the bytes go in one memcpy, inline at each of the six
+// copies of a position.
+[[gnu::always_inline]] inline void Assign(std::string* to, std::string_view from) {
+  if (to->size() != from.size()) [[unlikely]] to->resize(from.size());
+  if (!from.empty()) std::memcpy(to->data(), from.data(), from.size());
 }
 
 // The fields of the work table, in their order.
@@ -98,41 +101,58 @@ enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMe
 class ProgressLine {
  public:
   ProgressLine() { std::memcpy(text_, "AUFTRAG" "        " " " "        " " VON" "        ", sizeof text_); }
-  std::string_view Text(long matched, long record, long count) {
-    Put(0, matched);
-    Put(1, record);
-    Put(2, count);
-    return std::string_view(text_, sizeof text_);
+  // The line's part from the first count that changed since the last call to the line's end
+  // (the whole line at the first call), and the place of that part in the line. From one header
+  // to the next mostly the record number changes, and the part before it is on the screen
+  // already; the part still runs to the line's end, so the cursor stops where the whole line
+  // would leave it.
+  struct Change {
+    std::size_t at;
+    std::string_view text;
+  };
+  Change Update(long matched, long record, long count) {
+    std::size_t at = sizeof text_;
+    if (Put(2, count)) at = kAt[2];
+    if (Put(1, record)) at = kAt[1];
+    if (Put(0, matched)) at = kAt[0];
+    if (!shown_) at = 0;
+    shown_ = true;
+    return {at, std::string_view(text_ + at, sizeof text_ - at)};
   }
 
  private:
   static constexpr std::size_t kWidth = 8;
   static constexpr std::size_t kAt[3] = {7, 16, 28};
-  void Put(int which, long n) {
-    if (written_[which] && last_[which] == n) return;
+  // True when the count's characters were written anew.
+  bool Put(int which, long n) {
+    if (written_[which] && last_[which] == n) return false;
     written_[which] = true;
     last_[which] = n;
+    // The digits go from the right straight into the blanked place; a count that runs out of
+    // room fills it with "*" instead.
     char* const out = text_ + kAt[which];
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* at = end;
+    std::memset(out, ' ', kWidth);
+    char* at = out + kWidth;
     unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
     do {
+      if (at == out) return Overflow(out);
       *--at = static_cast<char>('0' + static_cast<int>(u % 10));
       u /= 10;
     } while (u != 0);
-    if (n < 0) *--at = '-';
-    const std::size_t length = static_cast<std::size_t>(end - at);
-    if (length > kWidth) {
-      std::memset(out, '*', kWidth);
-      return;
+    if (n < 0) {
+      if (at == out) return Overflow(out);
+      *--at = '-';
     }
-    std::memset(out, ' ', kWidth - length);
-    std::memcpy(out + kWidth - length, at, length);
+    return true;
+  }
+  static bool Overflow(char* out) {
+    std::memset(out, '*', kWidth);
+    return true;
   }
   char text_[36];
   long last_[3] = {0, 0, 0};
   bool written_[3] = {false, false, false};
+  bool shown_ = false;
 };
 
 class Pass {
@@ -168,8 +188,9 @@ class Pass {
     while (Select("AS1000") && !platform::Eof()) {
       Header();
       if (!Select("AS1000")) break;
-      console.Write(run_.NYB - 2, run_.NXV + 1,
-                    progress_.Text(run_.NZAHL, platform::RecNo(), platform::RecCount()));
+      const ProgressLine::Change change =
+          progress_.Update(run_.NZAHL, platform::RecNo(), platform::RecCount());
+      console.Write(run_.NYB - 2, run_.NXV + 1 + static_cast<int>(change.at), change.text);
       if (++walked % kHeadersPerPresent == 0) {
         console.EndBatch();
         console.BeginBatch();
