@@ -372,8 +372,10 @@ bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool neg
 
 // The text of WriteFixed and WriteZeroPadded: `units` (in units of 10^-decimals) right-aligned in
 // out[0, width), the places in front filled with `fill`. A machine word's value has at most 20
-// digits, a point and a sign, and the fields are narrow: both fit a buffer of 32.
-bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
+// digits, a point and a sign, and the fields are narrow: both fit a buffer of 32. Every number
+// field written goes through it; inlined into its two callers, the 128-bit value stays in
+// registers instead of being passed and saved around a call.
+[[gnu::always_inline]] inline bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
   const bool negative = units < 0;
   const DecimalUnits magnitude = negative ? -units : units;
   if (magnitude > static_cast<DecimalUnits>(UINT64_MAX) || width > 32) {
@@ -385,12 +387,16 @@ bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fil
   return PlaceText(out, width, buffer, text, negative, sign, fill);
 }
 
+// `units` of 10^-scale in units of 10^-decimals, rounded half away from zero where they have
+// more places. Inlined into the writers, which call it for every number field.
+[[gnu::always_inline]] inline DecimalUnits UnitsAtScale(DecimalUnits units, int scale, int decimals) {
+  if (decimals >= scale) return Scaled(units, decimals - scale);
+  return DivideRounded(units, Pow10(scale - decimals));
+}
+
 }  // namespace
 
-DecimalUnits Decimal::UnitsAt(int decimals) const {
-  if (decimals >= scale_) return Scaled(units_, decimals - scale_);
-  return DivideRounded(units_, Pow10(scale_ - decimals));
-}
+DecimalUnits Decimal::UnitsAt(int decimals) const { return UnitsAtScale(units_, scale_, decimals); }
 
 std::string Decimal::ToFixed(int width, int decimals) const {
   std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
@@ -401,12 +407,12 @@ std::string Decimal::ToFixed(int width, int decimals) const {
 bool Decimal::WriteFixed(char* out, int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
   // A value that rounds to zero shows no sign.
-  return WriteUnits(out, width, UnitsAt(decimals), decimals, ' ', true);
+  return WriteUnits(out, width, UnitsAtScale(units_, scale_, decimals), decimals, ' ', true);
 }
 
 bool Decimal::WriteZeroPadded(char* out, int width, int decimals, bool* negative) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
-  const DecimalUnits units = UnitsAt(decimals);
+  const DecimalUnits units = UnitsAtScale(units_, scale_, decimals);
   *negative = units < 0;
   return WriteUnits(out, width, units, decimals, '0', false);
 }
