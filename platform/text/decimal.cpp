@@ -244,6 +244,14 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// What Parse reads, and 0 where it reads nothing. Kept out of line, so that a field of the common
+// form is read without the frame that Parse's optional needs.
+[[gnu::noinline]] Decimal ParseOrZero(std::string_view text) { return Decimal::Parse(text).value_or(Decimal()); }
+
+}  // namespace
+
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   std::size_t i = LeadingBlanks(text), n = text.size();
   while (n > i && text[n - 1] == ' ') --n;
@@ -292,7 +300,7 @@ Decimal Decimal::ParseField(std::string_view text, int decimals) {
       }
     }
   }
-  return Parse(text).value_or(Decimal());
+  return ParseOrZero(text);
 }
 
 Decimal Decimal::Round(int decimals) const {
