@@ -309,6 +309,24 @@ Decimal Decimal::Round(int decimals) const {
   return FromUnits(DivideRounded(units_, Pow10(scale_ - decimals)), decimals);
 }
 
+namespace {
+
+// The quotient where a side does not fit a machine word, in 128 bits. Kept out of line, so that
+// the quotients of the tables' values do not pay for its registers.
+[[gnu::noinline]] Decimal DivideWide(const Decimal& dividend, const Decimal& divisor, int decimals) {
+  // dividend / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
+  // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
+  DecimalUnits n = Scaled(dividend.Units(), divisor.Scale() + decimals);
+  DecimalUnits d = Scaled(divisor.Units(), dividend.Scale());
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  return Decimal::FromUnits(DivideRounded(n, d), decimals);
+}
+
+}  // namespace
+
 Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
   if (divisor.units_ == 0) return Decimal();
   decimals = std::clamp(decimals, 0, kMaxScale);
@@ -325,15 +343,7 @@ Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
     q.scale_ = decimals;
     return q;
   }
-  // this / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
-  // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
-  DecimalUnits n = Scaled(units_, divisor.scale_ + decimals);
-  DecimalUnits d = Scaled(divisor.units_, scale_);
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  return FromUnits(DivideRounded(n, d), decimals);
+  return DivideWide(*this, divisor, decimals);
 }
 
 long long Decimal::ToInteger() const {
