@@ -162,12 +162,23 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
 
 }  // namespace
 
+namespace {
+
+// Units of more than kMaxScale places rounded to kMaxScale of them. Kept out of line: sums and
+// products of the tables' values never have that many, and the common case then saves fewer
+// registers.
+[[gnu::noinline]] DecimalUnits UnitsAtMaxScale(DecimalUnits units, int scale) {
+  return DivideRounded(units, Pow10(scale - Decimal::kMaxScale));
+}
+
+}  // namespace
+
 Decimal Decimal::FromUnits(DecimalUnits units, int scale) {
   Decimal d;
   d.units_ = units;
   d.scale_ = scale;
   if (scale > kMaxScale) {
-    d.units_ = DivideRounded(units, Pow10(scale - kMaxScale));
+    d.units_ = UnitsAtMaxScale(units, scale);
     d.scale_ = kMaxScale;
   }
   return d;
