@@ -368,9 +368,10 @@ namespace {
 
 // Puts the text that ends a buffer of `kRoom` fill characters at `text` into out[0, width), with
 // "-" before it where the value is negative and `sign` is; a "-" counts for the room either way.
-// Returns false, with `width` times "*", when it does not fit.
+// Returns false, with `width` times "*", when it does not fit. Inlined with the writers, so that
+// the text's place and length stay in registers.
 template <std::size_t kRoom>
-bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool negative, bool sign,
+[[gnu::always_inline]] inline bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool negative, bool sign,
                char fill) {
   char* const end = buffer + kRoom;
   if (negative && sign) *--text = '-';
