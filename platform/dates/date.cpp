@@ -1,5 +1,6 @@
 #include "platform/dates/date.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -151,16 +152,17 @@ Date Date::FromStoredText(std::string_view text) {
   if (text.size() < 8) return Date();
   // Every date field of every record is read through here: the eight bytes are tested and
   // turned into digits as one word.
-  std::uint64_t word = 0;
+  std::uint64_t word;
   std::memcpy(&word, text.data(), 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
   // A byte is a digit when its high half is 3 and adding 6 keeps it so (0x30 to 0x39).
   if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) return Date();
-  unsigned char digit[8];
-  std::memcpy(digit, &word, 8);
-  for (unsigned char& d : digit) d = static_cast<unsigned char>(d - '0');
-  const int year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
-  auto date = FromYmd(year, digit[4] * 10 + digit[5], digit[6] * 10 + digit[7]);
+  // Each even lane joined with the lane above it into the number of two digits ("YYYYMMDD",
+  // the first byte in the lowest lane): the century, the year in it, the month and the day.
+  const std::uint64_t pairs = ((word - kZeros) * 10 + ((word - kZeros) >> 8)) & 0x00FF00FF00FF00FFULL;
+  const int year = static_cast<int>(pairs & 0xFF) * 100 + static_cast<int>((pairs >> 16) & 0xFF);
+  auto date = FromYmd(year, static_cast<int>((pairs >> 32) & 0xFF), static_cast<int>(pairs >> 48));
   return date ? *date : Date();
 }
 

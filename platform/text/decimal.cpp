@@ -162,12 +162,23 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
 
 }  // namespace
 
+namespace {
+
+// Units of more than kMaxScale places rounded to kMaxScale of them. Kept out of line: sums and
+// products of the tables' values never have that many, and the common case then saves fewer
+// registers.
+[[gnu::noinline]] DecimalUnits UnitsAtMaxScale(DecimalUnits units, int scale) {
+  return DivideRounded(units, Pow10(scale - Decimal::kMaxScale));
+}
+
+}  // namespace
+
 Decimal Decimal::FromUnits(DecimalUnits units, int scale) {
   Decimal d;
   d.units_ = units;
   d.scale_ = scale;
   if (scale > kMaxScale) {
-    d.units_ = DivideRounded(units, Pow10(scale - kMaxScale));
+    d.units_ = UnitsAtMaxScale(units, scale);
     d.scale_ = kMaxScale;
   }
   return d;
@@ -244,6 +255,14 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// What Parse reads, and 0 where it reads nothing. Kept out of line, so that a field of the common
+// form is read without the frame that Parse's optional needs.
+[[gnu::noinline]] Decimal ParseOrZero(std::string_view text) { return Decimal::Parse(text).value_or(Decimal()); }
+
+}  // namespace
+
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   std::size_t i = LeadingBlanks(text), n = text.size();
   while (n > i && text[n - 1] == ' ') --n;
@@ -292,7 +311,7 @@ Decimal Decimal::ParseField(std::string_view text, int decimals) {
       }
     }
   }
-  return Parse(text).value_or(Decimal());
+  return ParseOrZero(text);
 }
 
 Decimal Decimal::Round(int decimals) const {
@@ -300,6 +319,24 @@ Decimal Decimal::Round(int decimals) const {
   if (decimals >= scale_) return *this;
   return FromUnits(DivideRounded(units_, Pow10(scale_ - decimals)), decimals);
 }
+
+namespace {
+
+// The quotient where a side does not fit a machine word, in 128 bits. Kept out of line, so that
+// the quotients of the tables' values do not pay for its registers.
+[[gnu::noinline]] Decimal DivideWide(const Decimal& dividend, const Decimal& divisor, int decimals) {
+  // dividend / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
+  // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
+  DecimalUnits n = Scaled(dividend.Units(), divisor.Scale() + decimals);
+  DecimalUnits d = Scaled(divisor.Units(), dividend.Scale());
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  return Decimal::FromUnits(DivideRounded(n, d), decimals);
+}
+
+}  // namespace
 
 Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
   if (divisor.units_ == 0) return Decimal();
@@ -317,15 +354,7 @@ Decimal Decimal::Divide(const Decimal& divisor, int decimals) const {
     q.scale_ = decimals;
     return q;
   }
-  // this / divisor = (u1 / 10^s1) / (u2 / 10^s2); at `decimals` digits the units are
-  // u1 * 10^(s2 + decimals) / (u2 * 10^s1).
-  DecimalUnits n = Scaled(units_, divisor.scale_ + decimals);
-  DecimalUnits d = Scaled(divisor.units_, scale_);
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  return FromUnits(DivideRounded(n, d), decimals);
+  return DivideWide(*this, divisor, decimals);
 }
 
 long long Decimal::ToInteger() const {
@@ -339,9 +368,10 @@ namespace {
 
 // Puts the text that ends a buffer of `kRoom` fill characters at `text` into out[0, width), with
 // "-" before it where the value is negative and `sign` is; a "-" counts for the room either way.
-// Returns false, with `width` times "*", when it does not fit.
+// Returns false, with `width` times "*", when it does not fit. Inlined with the writers, so that
+// the text's place and length stay in registers.
 template <std::size_t kRoom>
-bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool negative, bool sign,
+[[gnu::always_inline]] inline bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool negative, bool sign,
                char fill) {
   char* const end = buffer + kRoom;
   if (negative && sign) *--text = '-';
@@ -372,8 +402,10 @@ bool PlaceText(char* out, int width, char (&buffer)[kRoom], char* text, bool neg
 
 // The text of WriteFixed and WriteZeroPadded: `units` (in units of 10^-decimals) right-aligned in
 // out[0, width), the places in front filled with `fill`. A machine word's value has at most 20
-// digits, a point and a sign, and the fields are narrow: both fit a buffer of 32.
-bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
+// digits, a point and a sign, and the fields are narrow: both fit a buffer of 32. Every number
+// field written goes through it; inlined into its two callers, the 128-bit value stays in
+// registers instead of being passed and saved around a call.
+[[gnu::always_inline]] inline bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
   const bool negative = units < 0;
   const DecimalUnits magnitude = negative ? -units : units;
   if (magnitude > static_cast<DecimalUnits>(UINT64_MAX) || width > 32) {
@@ -385,12 +417,16 @@ bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fil
   return PlaceText(out, width, buffer, text, negative, sign, fill);
 }
 
+// `units` of 10^-scale in units of 10^-decimals, rounded half away from zero where they have
+// more places. Inlined into the writers, which call it for every number field.
+[[gnu::always_inline]] inline DecimalUnits UnitsAtScale(DecimalUnits units, int scale, int decimals) {
+  if (decimals >= scale) return Scaled(units, decimals - scale);
+  return DivideRounded(units, Pow10(scale - decimals));
+}
+
 }  // namespace
 
-DecimalUnits Decimal::UnitsAt(int decimals) const {
-  if (decimals >= scale_) return Scaled(units_, decimals - scale_);
-  return DivideRounded(units_, Pow10(scale_ - decimals));
-}
+DecimalUnits Decimal::UnitsAt(int decimals) const { return UnitsAtScale(units_, scale_, decimals); }
 
 std::string Decimal::ToFixed(int width, int decimals) const {
   std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
@@ -401,12 +437,12 @@ std::string Decimal::ToFixed(int width, int decimals) const {
 bool Decimal::WriteFixed(char* out, int width, int decimals) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
   // A value that rounds to zero shows no sign.
-  return WriteUnits(out, width, UnitsAt(decimals), decimals, ' ', true);
+  return WriteUnits(out, width, UnitsAtScale(units_, scale_, decimals), decimals, ' ', true);
 }
 
 bool Decimal::WriteZeroPadded(char* out, int width, int decimals, bool* negative) const {
   decimals = std::clamp(decimals, 0, kMaxScale);
-  const DecimalUnits units = UnitsAt(decimals);
+  const DecimalUnits units = UnitsAtScale(units_, scale_, decimals);
   *negative = units < 0;
   return WriteUnits(out, width, units, decimals, '0', false);
 }

@@ -60,6 +60,16 @@ TEST(Dates, StoredFormAndOrder) {
   EXPECT_LT(*Date::FromYmd(2004, 12, 31), *Date::FromYmd(2005, 1, 1));
 }
 
+TEST(Dates, StoredTextOfEveryFewDaysReadsBackAsTheSameDay) {
+  // Every digit value in every place of "YYYYMMDD", from the first day to the last, with the
+  // month ends and leap days among them.
+  const Date first = *Date::FromYmd(1, 1, 1), last = *Date::FromYmd(9999, 12, 31);
+  for (Date d = first; d <= last; d = d.AddDays(d.Year() % 50 == 0 ? 1 : 29)) {
+    ASSERT_EQ(Date::FromStoredText(d.ToStoredText()), d) << d.ToStoredText();
+  }
+  EXPECT_EQ(Date::FromStoredText(last.ToStoredText()), last);
+}
+
 TEST(Dates, MonthBoundsWeekdaysAndNames) {
   const Date d = *Date::FromYmd(2004, 2, 17);
   EXPECT_EQ(d.FirstOfMonth(), *Date::FromYmd(2004, 2, 1));
