@@ -411,6 +411,24 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   key->resize(static_cast<std::size_t>(size_));
 }
 
+bool KeyExpression::Gives(std::string_view record, std::string_view key, std::string* scratch) const {
+  // A text field as stored, or LOWER/UPPER of one, is its own key byte for byte (its width is the
+  // key's size): compared where it stands in the record, the case turned on a copy of its bytes.
+  if (plainField_ >= 0 && key.size() == static_cast<std::size_t>(size_)) {
+    const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(plainField_)], record);
+    if (raw.size() == key.size()) {
+      if (plainCase_ == 0) return raw == key;
+      char turned[256];
+      std::memcpy(turned, raw.data(), raw.size());
+      if (plainCase_ < 0) LowerInPlace(turned, raw.size());
+      if (plainCase_ > 0) UpperInPlace(turned, raw.size());
+      return std::memcmp(turned, key.data(), key.size()) == 0;
+    }
+  }
+  EvaluateInto(record, scratch);
+  return *scratch == key;
+}
+
 bool KeyExpression::SameKey(std::string_view a, std::string_view b) const {
   for (int field : readFields_) {
     const DbfField& f = fields_[static_cast<std::size_t>(field)];

@@ -241,6 +241,14 @@ const std::string& KeyOf(Area& a, AreaIndex& index) {
   return index.key;
 }
 
+// True when the area's current record has `key` in that index, the key KeyOf computes. An
+// expression tells it without computing the key where it can.
+bool CarriesKey(Area& a, AreaIndex& index, const std::string& key) {
+  if (index.function) return KeyOf(a, index) == key;
+  // A maintained expression's size is the header's key size (see DbSetIndex), which KeyOf pads to.
+  return index.expression.Gives(a.record, key, &index.key);
+}
+
 // Reports an index that cannot be read; true when the operation is to be repeated.
 bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
   return Raise("DBFNTX", kReadErrorCode, "Read error", index.file,
@@ -415,7 +423,7 @@ bool SeekKey(Area& a, std::string_view key, bool prefix) {
     if (!found) break;
     FollowCursor(a, s);
     found = !a.eof;
-    if (!found || attempt == 2 || !index.Maintained() || KeyOf(a, index) == index.ntx->CurrentKey()) break;
+    if (!found || attempt == 2 || !index.Maintained() || CarriesKey(a, index, index.ntx->CurrentKey())) break;
     a.table.DropCache();
   }
   if (!found) {
