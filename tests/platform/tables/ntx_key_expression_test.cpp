@@ -172,11 +172,14 @@ TEST(KeyExpressionText, LowerAndUpperChangeOnlyAsciiLetters) {
 TEST(KeyExpressionText, GivesTellsWhatTheComputedKeyTells) {
   const std::string mixed = Record("M\x81ller & S\x94hne aZ@[`", "aBc", "  12", "   -3.25", "20240229", 'T');
   const std::string blank(45, ' ');
+  const std::string fixed = Record("Schmidt GmbH        ", "Abc", "0012", "  123.45", "20240101", 'F');
+  const std::string stars = Record("schmidt gmbh        ", "Abc", "****", "  12.5  ", "20240101", 'F');
   const std::string shortRecord(" ab");
-  for (const char* text : {"NAME", "LOWER(NAME)", "UPPER(NAME)", "LOWER(CODE)", "QTY", "CODE+STR(QTY,4)", "DTOS(WANN)"}) {
+  for (const char* text :
+       {"NAME", "LOWER(NAME)", "UPPER(NAME)", "LOWER(CODE)", "QTY", "PRICE", "CODE+STR(QTY,4)", "DTOS(WANN)"}) {
     KeyExpression expression;
     ASSERT_TRUE(expression.Parse(text, kFields));
-    for (const std::string& record : {mixed, blank, shortRecord}) {
+    for (const std::string& record : {mixed, blank, fixed, stars, shortRecord}) {
       const std::string key = expression.Evaluate(record);
       std::vector<std::string> keys = {key, key.substr(1), key + " ", Upper(key), Lower(key)};
       for (std::size_t at : {std::size_t{0}, key.size() - 1}) {
