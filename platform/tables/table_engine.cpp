@@ -113,7 +113,8 @@ struct Area {
   }
 };
 
-// Aliases as callers spelled them, with the area found for each while no area was opened or
+// Aliases as callers spelled them, with the area found for each (the area itself, so that a
+// selection takes no look-up by number) while no area was opened or
 // closed since (an open or a close forgets them all): the pass selects its tables by alias
 // several times per position. An alias has its place among pairs of entries by its bytes, so a
 // look-up compares at most two; the one found last is kept first.
@@ -122,7 +123,7 @@ struct AliasMemo {
   struct Entry {
     std::uint64_t text = 0;  // the bytes as given, as AliasHead packs them (unfolded)
     std::size_t size = 0;    // 0: unused
-    int number = 0;
+    Area* area = nullptr;    // null: no area is open under it
   };
   Entry entries[kEntries];
   Entry* PairFor(std::uint64_t text, std::size_t size) {
@@ -147,6 +148,10 @@ struct Engine {
   void Select(int number) {
     selected = number;
     current = At(number);
+  }
+  void Select(Area& area) {
+    selected = area.number;
+    current = &area;
   }
 };
 
@@ -612,7 +617,7 @@ int AreaNamed(std::string_view wanted) {
 namespace {
 // The bytes of an alias of one to eight bytes packed as AliasHead packs them, unfolded: from four
 // bytes on, two overlapping four-byte loads.
-std::uint64_t PackedAlias(std::string_view alias) {
+[[gnu::always_inline]] inline std::uint64_t PackedAlias(std::string_view alias) {
   const std::size_t n = alias.size();
   const auto* p = reinterpret_cast<const unsigned char*>(alias.data());
   if (n >= 4) return std::uint64_t{U32(p)} | std::uint64_t{U32(p + n - 4)} << (8 * (n - 4));
@@ -634,31 +639,35 @@ int AreaSpelled(std::string_view alias) {
 
 // The look-up past the memo's first entry of the alias's pair: the second entry, else the areas
 // themselves; the answer is kept first in the pair.
-[[gnu::noinline]] int AreaNumberPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
+[[gnu::noinline]] Area* AreaPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
   const std::size_t size = alias.size();
-  if (pair == nullptr) return AreaSpelled(alias);
+  if (pair == nullptr) return TheEngine().At(AreaSpelled(alias));
   if (pair[1].text == text && pair[1].size == size) {
     std::swap(pair[0], pair[1]);
-    return pair[0].number;
+    return pair[0].area;
   }
-  const int number = AreaSpelled(alias);
+  Area* const area = TheEngine().At(AreaSpelled(alias));
   pair[1] = pair[0];
-  pair[0] = {text, size, number};
-  return number;
+  pair[0] = {text, size, area};
+  return area;
 }
 
 // Inline where it is called: the alias found in its pair's first entry, the usual case, costs no call.
-[[gnu::always_inline]] inline int AreaNumberOf(std::string_view alias) {
+// The area open under `alias`, null when none is.
+[[gnu::always_inline]] inline Area* AreaOf(std::string_view alias) {
   const std::size_t size = alias.size();
-  if (size == 0 || size > kAliasHeadBytes) return AreaNumberPastMemo(alias, nullptr, 0);
+  if (size == 0 || size > kAliasHeadBytes) return AreaPastMemo(alias, nullptr, 0);
   const std::uint64_t text = PackedAlias(alias);
   AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
-  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
-  return AreaNumberPastMemo(alias, pair, text);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].area;
+  return AreaPastMemo(alias, pair, text);
 }
 }  // namespace
 
-int DbAreaNumber(std::string_view alias) { return AreaNumberOf(alias); }
+int DbAreaNumber(std::string_view alias) {
+  const Area* const a = AreaOf(alias);
+  return a == nullptr ? 0 : a->number;
+}
 
 namespace {
 // The error box for an alias not open, and the look-ups that Retry makes.
@@ -667,9 +676,8 @@ namespace {
     if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
       return false;
     }
-    const int number = AreaNumberOf(alias);
-    if (number != 0) {
-      TheEngine().Select(number);
+    if (Area* a = AreaOf(alias)) {
+      TheEngine().Select(*a);
       return true;
     }
   }
@@ -677,9 +685,9 @@ namespace {
 }  // namespace
 
 bool DbSelectArea(std::string_view alias) {
-  const int number = AreaNumberOf(alias);
-  if (number == 0) return SelectAfterRetries(alias);
-  TheEngine().Select(number);
+  Area* const a = AreaOf(alias);
+  if (a == nullptr) return SelectAfterRetries(alias);
+  TheEngine().Select(*a);
   return true;
 }
 
