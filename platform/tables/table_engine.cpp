@@ -343,10 +343,11 @@ KeyExpression TakeParsedKey(Area& a, const std::string& text) {
   return expression;
 }
 
-// Keeps the pages of an index about to be closed for a later attach of its file.
+// Keeps the pages of an index about to be closed for a later attach of its file (its name goes
+// with them: the index is done with).
 void KeepPages(Area& a, AreaIndex& index) {
   NtxIndex::KeptPages pages = index.ntx->TakePages();
-  if (!pages.Empty()) a.keptPages.Keep(index.file, std::move(pages));
+  if (!pages.Empty()) a.keptPages.Keep(std::move(index.file), std::move(pages));
 }
 
 void CloseIndexes(Area& a) {
@@ -523,15 +524,28 @@ int PosOf(std::string_view name) {
 
 const TableEngineCounts& EngineCounts() { return TheEngine().counts; }
 
-std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
-  if (width <= 0) return std::string();
-  std::string key(static_cast<std::size_t>(width), '0');
+namespace {
+// NumericKeyBytes into *key, reusing its storage; false with *key empty when the value does not fit.
+bool PutNumericKey(const Decimal& value, int width, int decimals, std::string* key) {
+  key->clear();
+  if (width <= 0) return false;
+  key->resize(static_cast<std::size_t>(width), '0');
   bool negative = false;
-  if (!value.WriteZeroPadded(key.data(), width, decimals, &negative)) return std::string();
+  if (!value.WriteZeroPadded(key->data(), width, decimals, &negative)) {
+    key->clear();
+    return false;
+  }
   // 92 - d turns each digit of a negative key; the point, byte 46, stays what it is.
   if (negative) {
-    for (char& c : key) c = static_cast<char>(92 - c);
+    for (char& c : *key) c = static_cast<char>(92 - c);
   }
+  return true;
+}
+}  // namespace
+
+std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
+  std::string key;
+  PutNumericKey(value, width, decimals, &key);
   return key;
 }
 
@@ -729,10 +743,10 @@ bool DbSetIndex(std::string_view file) {
   if (a == nullptr) return false;
   Flush(*a);
   CloseIndexes(*a);
-  const std::string name = WithExtension(file, ".ntx");
   ++TheEngine().counts.indexOpens;
   AreaIndex index;
-  index.file = name;
+  index.file = WithExtension(file, ".ntx");
+  const std::string& name = index.file;
   index.ntx = std::make_unique<NtxIndex>();
   NtxIndex::KeptPages kept = a->keptPages.Take(name).value_or(NtxIndex::KeptPages());
   for (;;) {
@@ -876,8 +890,8 @@ bool DbSeek(const Decimal& number) {
   ++TheEngine().counts.seeks;
   if (a->order == 0) return SeekKey(*a, std::string_view(), false);
   const NtxIndex& ntx = *a->indexes[static_cast<std::size_t>(a->order - 1)].ntx;
-  const std::string key = NumericKeyBytes(number, ntx.KeySize(), ntx.KeyDecimals());
-  if (key.empty()) {
+  // Kept with the area, as a text seek's key is.
+  if (!PutNumericKey(number, ntx.KeySize(), ntx.KeyDecimals(), &a->seekKey)) {
     // Too wide for the key: no key can equal it.
     Flush(*a);
     SetEof(*a);
@@ -885,7 +899,7 @@ bool DbSeek(const Decimal& number) {
     a->found = false;
     return false;
   }
-  return SeekKey(*a, key, false);
+  return SeekKey(*a, a->seekKey, false);
 }
 
 bool DbSeek(const Date& date) {
