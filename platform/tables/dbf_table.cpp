@@ -234,17 +234,18 @@ void DbfTable::CopyRecord(const std::string& block, std::size_t at, std::string*
   std::memcpy(record->data(), block.data() + at, recordLength_);
 }
 
-bool DbfTable::ReadRecord(long recno, std::string* record) {
+bool DbfTable::ReadRecordChecked(long recno, std::string* record) {
   if (recno < 1) return false;
   if (recno > knownCount_ && recno > RecordCount()) return false;
   // Within the records the file was last seen to hold, the view serves them as they are now.
   if (view_.IsMapped() && recno <= sizeBound_) {
     record->resize(recordLength_);
-    if (view_.CopyOut(headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_, record->data(),
-                      recordLength_)) {
-      return true;
-    }
+    if (view_.CopyOut(RecordOffset(recno), record->data(), recordLength_)) return true;
   }
+  return ReadThroughBlocks(recno, record);
+}
+
+bool DbfTable::ReadThroughBlocks(long recno, std::string* record) {
   ++useCounter_;
   // A walk stays in one block for a while: the block of the last read is looked at first.
   Block* hit = lastBlock_ < blocks_.size() && blocks_[lastBlock_].Holds(recno) ? &blocks_[lastBlock_] : nullptr;

@@ -73,7 +73,16 @@ class DbfTable {
   // Forget() just the block holding one record. A small table is read through a shared view of
   // the file instead, which always shows the file as it is now and needs no cache. False when
   // the record is beyond the file or the read fails.
-  bool ReadRecord(long recno, std::string* record);
+  bool ReadRecord(long recno, std::string* record) {
+    // Inline for the usual read, a record within the count last learnt of a table read through
+    // its view: that count needs no new look, and the view serves it as the file holds it now.
+    if (recno >= 1 && recno <= knownCount_ && recno <= sizeBound_ && view_.IsMapped()) {
+      record->resize(recordLength_);
+      if (view_.CopyOut(RecordOffset(recno), record->data(), recordLength_)) return true;
+      return ReadThroughBlocks(recno, record);
+    }
+    return ReadRecordChecked(recno, record);
+  }
   void DropCache();
   void Forget(long recno);
 
@@ -105,6 +114,12 @@ class DbfTable {
   static constexpr std::size_t kViewBytes = 16 * 1024 * 1024;
 
   long RecordsFromSize(long long size) const;
+  std::uint64_t RecordOffset(long recno) const {
+    return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+  }
+  // ReadRecord past its inline case: the count checked, then the view, then the block cache.
+  bool ReadRecordChecked(long recno, std::string* record);
+  bool ReadThroughBlocks(long recno, std::string* record);
   long RecordsPerBlock() const;
 
   // Copies one record out of a block into *record, keeping its storage.

@@ -295,18 +295,18 @@ void CollectFields(const Node& node, std::vector<int>* out) {
   for (const auto& arg : node.args) CollectFields(*arg, out);
 }
 
+constexpr std::size_t kMostFixedFormDigits = 18;
+
 // The key of a stored number that is in the fixed form writers give it: blanks (or zeros) before
 // the digits, the point in its place followed by all `decimals` fraction digits, no sign, and few
 // enough digits to be held exactly. Its value put into the key form gives back these very bytes,
 // the blanks read "0", so the key is copied instead. False, with *key left to the caller, for any
-// other text.
-bool FixedFormKey(std::string_view raw, int decimals, std::string* key) {
+// other text. The key's n bytes go to `out`.
+bool FixedFormKey(std::string_view raw, int decimals, char* out) {
   const std::size_t n = raw.size();
-  if (n == 0 || n > 18 || decimals < 0) return false;
+  if (n == 0 || n > kMostFixedFormDigits || decimals < 0) return false;
   if (decimals > 0 && static_cast<std::size_t>(decimals) + 2 > n) return false;
   const std::size_t point = decimals > 0 ? n - static_cast<std::size_t>(decimals) - 1 : n;
-  key->resize(n);
-  char* const out = key->data();
   std::size_t i = 0;
   for (; i < point && raw[i] == ' '; ++i) out[i] = '0';
   for (; i < n; ++i) {
@@ -375,7 +375,10 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
     // A numeric field alone: its value in the numeric key form.
     const DbfField& f = fields_[static_cast<std::size_t>(root_->field)];
     const std::string_view raw = FieldBytes(f, record);
-    if (raw.size() == static_cast<std::size_t>(size_) && FixedFormKey(raw, decimals_, key)) return;
+    if (raw.size() == static_cast<std::size_t>(size_)) {
+      key->resize(raw.size());
+      if (FixedFormKey(raw, decimals_, key->data())) return;
+    }
     *key = NumericKeyBytes(Decimal::Parse(raw).value_or(Decimal()), size_, decimals_);
     if (key->empty()) *key = NumericKeyBytes(Decimal(), size_, decimals_);
     key->resize(static_cast<std::size_t>(size_), ' ');
@@ -409,6 +412,33 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
   if (plainCase_ > 0) UpperInPlace(out, width);
   if (width < static_cast<std::size_t>(size_)) std::memset(out + width, ' ', static_cast<std::size_t>(size_) - width);
   key->resize(static_cast<std::size_t>(size_));
+}
+
+bool KeyExpression::Gives(std::string_view record, std::string_view key, std::string* scratch) const {
+  // A text field as stored, or LOWER/UPPER of one, is its own key byte for byte (its width is the
+  // key's size): compared where it stands in the record, the case turned on a copy of its bytes.
+  if (plainField_ >= 0 && key.size() == static_cast<std::size_t>(size_)) {
+    const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(plainField_)], record);
+    if (raw.size() == key.size()) {
+      if (plainCase_ == 0) return raw == key;
+      char turned[256];
+      std::memcpy(turned, raw.data(), raw.size());
+      if (plainCase_ < 0) LowerInPlace(turned, raw.size());
+      if (plainCase_ > 0) UpperInPlace(turned, raw.size());
+      return std::memcmp(turned, key.data(), key.size()) == 0;
+    }
+  }
+  // A numeric field alone, stored in the fixed form: its key is that text, as EvaluateInto has it.
+  if (root_ && root_->kind == Node::Kind::kField && type_ == IndexKeyType::kNumeric &&
+      key.size() == static_cast<std::size_t>(size_)) {
+    const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(root_->field)], record);
+    char fixed[kMostFixedFormDigits];
+    if (raw.size() == key.size() && FixedFormKey(raw, decimals_, fixed)) {
+      return std::memcmp(fixed, key.data(), key.size()) == 0;
+    }
+  }
+  EvaluateInto(record, scratch);
+  return *scratch == key;
 }
 
 bool KeyExpression::SameKey(std::string_view a, std::string_view b) const {

@@ -39,6 +39,8 @@ class KeyExpression {
   // The same into *key, reusing its storage; a text field, or LOWER() or UPPER() of one, makes
   // no other copy.
   void EvaluateInto(std::string_view record, std::string* key) const;
+  // True when the record's key is exactly `key`; *scratch may be used to compute it.
+  bool Gives(std::string_view record, std::string_view key, std::string* scratch) const;
   // True when every field the expression reads holds the same bytes in both records, so that
   // both give the same key.
   bool SameKey(std::string_view a, std::string_view b) const;

@@ -113,7 +113,8 @@ struct Area {
   }
 };
 
-// Aliases as callers spelled them, with the area found for each while no area was opened or
+// Aliases as callers spelled them, with the area found for each (the area itself, so that a
+// selection takes no look-up by number) while no area was opened or
 // closed since (an open or a close forgets them all): the pass selects its tables by alias
 // several times per position. An alias has its place among pairs of entries by its bytes, so a
 // look-up compares at most two; the one found last is kept first.
@@ -122,7 +123,7 @@ struct AliasMemo {
   struct Entry {
     std::uint64_t text = 0;  // the bytes as given, as AliasHead packs them (unfolded)
     std::size_t size = 0;    // 0: unused
-    int number = 0;
+    Area* area = nullptr;    // null: no area is open under it
   };
   Entry entries[kEntries];
   Entry* PairFor(std::uint64_t text, std::size_t size) {
@@ -147,6 +148,10 @@ struct Engine {
   void Select(int number) {
     selected = number;
     current = At(number);
+  }
+  void Select(Area& area) {
+    selected = area.number;
+    current = &area;
   }
 };
 
@@ -241,6 +246,14 @@ const std::string& KeyOf(Area& a, AreaIndex& index) {
   return index.key;
 }
 
+// True when the area's current record has `key` in that index, the key KeyOf computes. An
+// expression tells it without computing the key where it can.
+bool CarriesKey(Area& a, AreaIndex& index, const std::string& key) {
+  if (index.function) return KeyOf(a, index) == key;
+  // A maintained expression's size is the header's key size (see DbSetIndex), which KeyOf pads to.
+  return index.expression.Gives(a.record, key, &index.key);
+}
+
 // Reports an index that cannot be read; true when the operation is to be repeated.
 bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
   return Raise("DBFNTX", kReadErrorCode, "Read error", index.file,
@@ -330,10 +343,11 @@ KeyExpression TakeParsedKey(Area& a, const std::string& text) {
   return expression;
 }
 
-// Keeps the pages of an index about to be closed for a later attach of its file.
+// Keeps the pages of an index about to be closed for a later attach of its file (its name goes
+// with them: the index is done with).
 void KeepPages(Area& a, AreaIndex& index) {
   NtxIndex::KeptPages pages = index.ntx->TakePages();
-  if (!pages.Empty()) a.keptPages.Keep(index.file, std::move(pages));
+  if (!pages.Empty()) a.keptPages.Keep(std::move(index.file), std::move(pages));
 }
 
 void CloseIndexes(Area& a) {
@@ -415,7 +429,7 @@ bool SeekKey(Area& a, std::string_view key, bool prefix) {
     if (!found) break;
     FollowCursor(a, s);
     found = !a.eof;
-    if (!found || attempt == 2 || !index.Maintained() || KeyOf(a, index) == index.ntx->CurrentKey()) break;
+    if (!found || attempt == 2 || !index.Maintained() || CarriesKey(a, index, index.ntx->CurrentKey())) break;
     a.table.DropCache();
   }
   if (!found) {
@@ -510,15 +524,28 @@ int PosOf(std::string_view name) {
 
 const TableEngineCounts& EngineCounts() { return TheEngine().counts; }
 
-std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
-  if (width <= 0) return std::string();
-  std::string key(static_cast<std::size_t>(width), '0');
+namespace {
+// NumericKeyBytes into *key, reusing its storage; false with *key empty when the value does not fit.
+bool PutNumericKey(const Decimal& value, int width, int decimals, std::string* key) {
+  key->clear();
+  if (width <= 0) return false;
+  key->resize(static_cast<std::size_t>(width), '0');
   bool negative = false;
-  if (!value.WriteZeroPadded(key.data(), width, decimals, &negative)) return std::string();
+  if (!value.WriteZeroPadded(key->data(), width, decimals, &negative)) {
+    key->clear();
+    return false;
+  }
   // 92 - d turns each digit of a negative key; the point, byte 46, stays what it is.
   if (negative) {
-    for (char& c : key) c = static_cast<char>(92 - c);
+    for (char& c : *key) c = static_cast<char>(92 - c);
   }
+  return true;
+}
+}  // namespace
+
+std::string NumericKeyBytes(const Decimal& value, int width, int decimals) {
+  std::string key;
+  PutNumericKey(value, width, decimals, &key);
   return key;
 }
 
@@ -604,7 +631,7 @@ int AreaNamed(std::string_view wanted) {
 namespace {
 // The bytes of an alias of one to eight bytes packed as AliasHead packs them, unfolded: from four
 // bytes on, two overlapping four-byte loads.
-std::uint64_t PackedAlias(std::string_view alias) {
+[[gnu::always_inline]] inline std::uint64_t PackedAlias(std::string_view alias) {
   const std::size_t n = alias.size();
   const auto* p = reinterpret_cast<const unsigned char*>(alias.data());
   if (n >= 4) return std::uint64_t{U32(p)} | std::uint64_t{U32(p + n - 4)} << (8 * (n - 4));
@@ -626,31 +653,35 @@ int AreaSpelled(std::string_view alias) {
 
 // The look-up past the memo's first entry of the alias's pair: the second entry, else the areas
 // themselves; the answer is kept first in the pair.
-[[gnu::noinline]] int AreaNumberPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
+[[gnu::noinline]] Area* AreaPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text) {
   const std::size_t size = alias.size();
-  if (pair == nullptr) return AreaSpelled(alias);
+  if (pair == nullptr) return TheEngine().At(AreaSpelled(alias));
   if (pair[1].text == text && pair[1].size == size) {
     std::swap(pair[0], pair[1]);
-    return pair[0].number;
+    return pair[0].area;
   }
-  const int number = AreaSpelled(alias);
+  Area* const area = TheEngine().At(AreaSpelled(alias));
   pair[1] = pair[0];
-  pair[0] = {text, size, number};
-  return number;
+  pair[0] = {text, size, area};
+  return area;
 }
 
 // Inline where it is called: the alias found in its pair's first entry, the usual case, costs no call.
-[[gnu::always_inline]] inline int AreaNumberOf(std::string_view alias) {
+// The area open under `alias`, null when none is.
+[[gnu::always_inline]] inline Area* AreaOf(std::string_view alias) {
   const std::size_t size = alias.size();
-  if (size == 0 || size > kAliasHeadBytes) return AreaNumberPastMemo(alias, nullptr, 0);
+  if (size == 0 || size > kAliasHeadBytes) return AreaPastMemo(alias, nullptr, 0);
   const std::uint64_t text = PackedAlias(alias);
   AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
-  if (pair[0].text == text && pair[0].size == size) return pair[0].number;
-  return AreaNumberPastMemo(alias, pair, text);
+  if (pair[0].text == text && pair[0].size == size) return pair[0].area;
+  return AreaPastMemo(alias, pair, text);
 }
 }  // namespace
 
-int DbAreaNumber(std::string_view alias) { return AreaNumberOf(alias); }
+int DbAreaNumber(std::string_view alias) {
+  const Area* const a = AreaOf(alias);
+  return a == nullptr ? 0 : a->number;
+}
 
 namespace {
 // The error box for an alias not open, and the look-ups that Retry makes.
@@ -659,9 +690,8 @@ namespace {
     if (!Raise("BASE", kAliasMissingCode, "Alias does not exist", std::string(alias), "select", 0, true, false)) {
       return false;
     }
-    const int number = AreaNumberOf(alias);
-    if (number != 0) {
-      TheEngine().Select(number);
+    if (Area* a = AreaOf(alias)) {
+      TheEngine().Select(*a);
       return true;
     }
   }
@@ -669,9 +699,9 @@ namespace {
 }  // namespace
 
 bool DbSelectArea(std::string_view alias) {
-  const int number = AreaNumberOf(alias);
-  if (number == 0) return SelectAfterRetries(alias);
-  TheEngine().Select(number);
+  Area* const a = AreaOf(alias);
+  if (a == nullptr) return SelectAfterRetries(alias);
+  TheEngine().Select(*a);
   return true;
 }
 
@@ -713,10 +743,10 @@ bool DbSetIndex(std::string_view file) {
   if (a == nullptr) return false;
   Flush(*a);
   CloseIndexes(*a);
-  const std::string name = WithExtension(file, ".ntx");
   ++TheEngine().counts.indexOpens;
   AreaIndex index;
-  index.file = name;
+  index.file = WithExtension(file, ".ntx");
+  const std::string& name = index.file;
   index.ntx = std::make_unique<NtxIndex>();
   NtxIndex::KeptPages kept = a->keptPages.Take(name).value_or(NtxIndex::KeptPages());
   for (;;) {
@@ -860,8 +890,8 @@ bool DbSeek(const Decimal& number) {
   ++TheEngine().counts.seeks;
   if (a->order == 0) return SeekKey(*a, std::string_view(), false);
   const NtxIndex& ntx = *a->indexes[static_cast<std::size_t>(a->order - 1)].ntx;
-  const std::string key = NumericKeyBytes(number, ntx.KeySize(), ntx.KeyDecimals());
-  if (key.empty()) {
+  // Kept with the area, as a text seek's key is.
+  if (!PutNumericKey(number, ntx.KeySize(), ntx.KeyDecimals(), &a->seekKey)) {
     // Too wide for the key: no key can equal it.
     Flush(*a);
     SetEof(*a);
@@ -869,7 +899,7 @@ bool DbSeek(const Decimal& number) {
     a->found = false;
     return false;
   }
-  return SeekKey(*a, key, false);
+  return SeekKey(*a, a->seekKey, false);
 }
 
 bool DbSeek(const Date& date) {

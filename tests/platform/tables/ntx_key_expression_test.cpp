@@ -9,6 +9,7 @@
 #include "platform/tables/ntx_key_expression.h"
 #include "platform/tables/table_engine.h"
 #include "platform/text/decimal.h"
+#include "platform/text/text.h"
 
 namespace {
 
@@ -162,6 +163,35 @@ TEST(KeyExpressionText, LowerAndUpperChangeOnlyAsciiLetters) {
       EXPECT_EQ(key, expectUpper);
       concat.EvaluateInto(record, &key);
       EXPECT_EQ(key, expectLower + expectUpper);
+    }
+  }
+}
+
+// Whether a record gives a key, told as computing the key and comparing would tell it: for the
+// true key, keys off by one byte at either end or by case, and keys of another length.
+TEST(KeyExpressionText, GivesTellsWhatTheComputedKeyTells) {
+  const std::string mixed = Record("M\x81ller & S\x94hne aZ@[`", "aBc", "  12", "   -3.25", "20240229", 'T');
+  const std::string blank(45, ' ');
+  const std::string fixed = Record("Schmidt GmbH        ", "Abc", "0012", "  123.45", "20240101", 'F');
+  const std::string stars = Record("schmidt gmbh        ", "Abc", "****", "  12.5  ", "20240101", 'F');
+  const std::string shortRecord(" ab");
+  for (const char* text :
+       {"NAME", "LOWER(NAME)", "UPPER(NAME)", "LOWER(CODE)", "QTY", "PRICE", "CODE+STR(QTY,4)", "DTOS(WANN)"}) {
+    KeyExpression expression;
+    ASSERT_TRUE(expression.Parse(text, kFields));
+    for (const std::string& record : {mixed, blank, fixed, stars, shortRecord}) {
+      const std::string key = expression.Evaluate(record);
+      std::vector<std::string> keys = {key, key.substr(1), key + " ", Upper(key), Lower(key)};
+      for (std::size_t at : {std::size_t{0}, key.size() - 1}) {
+        std::string off = key;
+        off[at] = static_cast<char>(off[at] + 1);
+        keys.push_back(off);
+      }
+      for (const std::string& candidate : keys) {
+        SCOPED_TRACE(std::string(text) + " on \"" + record + "\" for \"" + candidate + "\"");
+        std::string scratch = "left over";
+        EXPECT_EQ(expression.Gives(record, candidate, &scratch), candidate == key);
+      }
     }
   }
 }
