@@ -877,7 +877,8 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       End();
       return Status::kError;
     }
-    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock);
+    // The seek's slot hints per level: an insert mostly follows a seek of its key, down the same pages.
+    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock, &levelSlots_[depth]);
     if (page == nullptr) {
       End();
       return Status::kError;
@@ -906,7 +907,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   unsigned char bytes[kNtxPageSize];
   RawItem items[kMostItems];
   for (std::size_t level = depth; level-- > 0;) {
-    const unsigned char* page = Page(path[level].page, Fetch::kMayRead, &needLock);
+    const unsigned char* page = Page(path[level].page, Fetch::kMayRead, &needLock, &levelSlots_[level]);
     if (page == nullptr) {
       End();
       return Status::kError;
