@@ -483,7 +483,7 @@ std::size_t NtxIndex::Victim() {
     if (slot % kPagesPerBlock == 0) {
       blocks_.emplace_back(new unsigned char[kPagesPerBlock * kNtxPageSize]);
     }
-    cache_.push_back({0, false, blocks_.back().get() + slot % kPagesPerBlock * kNtxPageSize});
+    cache_.push_back({0, false, false, blocks_.back().get() + slot % kPagesPerBlock * kNtxPageSize});
     return slot;
   }
   // Clock: a page used since the hand last passed gets another round.
@@ -494,6 +494,7 @@ std::size_t NtxIndex::Victim() {
     if (c.offset == 0 || !c.referenced) {
       if (c.offset != 0) cacheIndex_.Erase(c.offset);
       c.offset = 0;
+      c.laidOut = false;
       return slot;
     }
     c.referenced = false;
@@ -833,7 +834,10 @@ bool NtxIndex::WriteToFile(std::uint32_t offset, const unsigned char* bytes) {
 bool NtxIndex::WritePage(std::uint32_t offset, const unsigned char* bytes) {
   if (!WriteToFile(offset, bytes)) return false;
   const std::size_t found = cacheIndex_.Find(offset);
-  if (found != PageMap::kNone) std::memcpy(cache_[found].bytes, bytes, kNtxPageSize);
+  if (found != PageMap::kNone) {
+    std::memcpy(cache_[found].bytes, bytes, kNtxPageSize);
+    cache_[found].laidOut = false;
+  }
   return true;
 }
 
@@ -914,11 +918,14 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     }
     const int n = Count(page);
     const int slot = path[level].slot;
-    if (n < maxItems_ && LaidOutAsWritten(page, n)) {
+    CachedPage& held = cache_[levelSlots_[level]];  // Page named the page's slot there
+    if (n < maxItems_ && (held.laidOut || LaidOutAsWritten(page, n))) {
       // A page laid out as EncodePage lays it out takes the item in its place: the items from the
       // slot on and the right child after them move up one item, which is the page EncodePage
-      // would write for the items with the new one. It is changed in its cache slot, which no
-      // other page takes before the write; a failed write leaves the cache to be read anew.
+      // would write for the items with the new one, so the page stays laid out so. It is changed
+      // in its cache slot, which no other page takes before the write; a failed write leaves the
+      // cache to be read anew.
+      held.laidOut = true;
       unsigned char* cached = const_cast<unsigned char*>(page);
       unsigned char* at = cached + TableBytes(maxItems_) + slot * itemSize_;
       std::memmove(at + itemSize_, at, static_cast<std::size_t>(n - slot + 1) * static_cast<std::size_t>(itemSize_));

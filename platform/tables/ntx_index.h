@@ -88,6 +88,9 @@ class NtxIndex {
   struct CachedPage {
     std::uint32_t offset = 0;
     bool referenced = false;
+    // The bytes were found laid out as EncodePage lays a page out; they change only by this
+    // engine's writes, and a slot that takes other bytes is handed out by Victim, which clears it.
+    bool laidOut = false;
     unsigned char* bytes = nullptr;  // a page's place in one of blocks_
   };
   struct Level {

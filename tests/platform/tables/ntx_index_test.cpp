@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -206,6 +207,80 @@ TEST(NtxIndexHeader, AnyGuardingFieldChangedByAnotherProgramDropsTheCachedPages)
     EXPECT_EQ(index.Seek("NEW3"), NtxIndex::Status::kOk) << c.field;
     EXPECT_EQ(index.CurrentKey().substr(0, 4), "NEW3") << c.field;
     EXPECT_EQ(index.CurrentRecord(), 3u) << c.field;
+  }
+}
+
+// Every page of an index file rewritten with the places of its items in reverse order: the same
+// entries, with an offset table other than the one this engine writes.
+void ReverseItemPlaces(std::string& bytes) {
+  auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const std::size_t itemSize = u16(12);
+  for (std::size_t page = 1024; page + 1024 <= bytes.size(); page += 1024) {
+    const std::size_t n = u16(page);
+    for (std::size_t i = 0, j = n - 1; n > 1 && i < j; ++i, --j) {
+      const std::size_t a = page + u16(page + 2 + 2 * i), b = page + u16(page + 2 + 2 * j);
+      for (std::size_t k = 0; k < itemSize; ++k) std::swap(bytes[a + k], bytes[b + k]);
+      std::swap(bytes[page + 2 + 2 * i], bytes[page + 2 + 2 * j]);
+      std::swap(bytes[page + 3 + 2 * i], bytes[page + 3 + 2 * j]);
+    }
+  }
+}
+
+// Inserts keep taking pages apart where another program laid them out otherwise since this index
+// last put keys into them in place: once with few pages cached, once with more pages than the
+// cache holds, so that the pages read again land in slots that held pages before.
+TEST(NtxIndexPages, AnInsertAfterAnotherProgramRewroteThePagesFollowsTheirNewLayout) {
+  struct Case {
+    const char* what;
+    std::uint32_t built;  // entries of the bulk-built index
+  };
+  const Case cases[] = {{"one page", 20}, {"more pages than the cache holds", 80000}};
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    const std::string path = folder.System() + "\\r.ntx";
+    std::vector<Entry> model;
+    NtxBuildEntries entries;
+    entries.keySize = 20;  // 32 items to a page: 80,000 keys fill some 2,500 leaves
+    char key[32];
+    for (std::uint32_t r = 1; r <= c.built; ++r) {
+      std::snprintf(key, sizeof key, "K%07u%12s", r * 10, "");
+      entries.Add(key, r);
+      model.push_back({key, r});
+    }
+    int osError = 0;
+    ASSERT_TRUE(NtxIndex::Build(path, "K", 0, entries, &osError));
+    NtxIndex index;
+    ASSERT_EQ(index.Open(path), platform::TableOpenStatus::kOpened);
+    ASSERT_EQ(WalkAll(index).size(), model.size()) << c.what;  // every page read once
+    // Keys between those built, spread over the leaves: two rounds, the second into pages the
+    // first split or put a key into in place; the third after the rewrite.
+    std::uint32_t record = c.built + 1;
+    auto insertRound = [&](unsigned offsetInGap) {
+      const std::uint32_t step = std::max<std::uint32_t>(1, c.built / 3000);
+      for (std::uint32_t k = 1; k <= c.built; k += step) {
+        std::snprintf(key, sizeof key, "K%07u%12s", k * 10 + offsetInGap, "");
+        ASSERT_EQ(index.Insert(key, record), NtxIndex::Status::kOk) << c.what << ": " << index.Problem();
+        const Entry e{key, record++};
+        model.insert(std::upper_bound(model.begin(), model.end(), e, KeyThenRecord), e);
+      }
+    };
+    insertRound(3);
+    insertRound(6);
+    std::string bytes = folder.Read("r.ntx");
+    ReverseItemPlaces(bytes);
+    bytes[2] = static_cast<char>(bytes[2] + 1);  // the update counter, as any writer bumps it
+    folder.Write("r.ntx", bytes);
+    ASSERT_EQ(WalkAll(index).size(), model.size()) << c.what;  // the pages read again
+    insertRound(8);
+    const std::vector<Entry> seen = WalkAll(index);
+    ASSERT_EQ(seen.size(), model.size()) << c.what;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_EQ(seen[i].key, model[i].key) << c.what << ", entry " << i;
+      ASSERT_EQ(seen[i].record, model[i].record) << c.what << ", entry " << i;
+    }
   }
 }
 
