@@ -4,9 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "export/distinct_list.h"
 #include "export/run_context.h"
 #include "export/work_table.h"
 #include "platform/console/console.h"
@@ -55,19 +55,6 @@ class Column {
  private:
   const char* name_;
   int pos_ = 0;
-};
-
-// A list of distinct texts in the order first met, with a set beside it for the look-up.
-class DistinctList {
- public:
-  explicit DistinctList(std::vector<std::string>& list) : list_(list), seen_(list.begin(), list.end()) {}
-  void Add(const std::string& value) {
-    if (seen_.insert(value).second) list_.push_back(value);
-  }
-
- private:
-  std::vector<std::string>& list_;
-  std::unordered_set<std::string> seen_;
 };
 
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
