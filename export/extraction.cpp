@@ -9,6 +9,7 @@
 #include "export/distinct_list.h"
 #include "export/progress_line.h"
 #include "export/run_context.h"
+#include "export/text_copy.h"
 #include "export/work_table.h"
 #include "platform/console/console.h"
 #include "platform/files/files.h"
@@ -67,16 +68,6 @@ void DocumentKey(const Decimal& number, std::string* key) {
   for (std::size_t i = 0; i < 7; ++i) {
     if ((*key)[i] == ' ') (*key)[i] = '0';
   }
-}
-
-// The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
-// Each buffer takes the same field at every position, so after the first one its size already
-// fits and the copy only moves the bytes.
-// The size check stays out of the way and the bytes go in one memcpy, inline at each of the six
-// copies of a position.
-[[gnu::always_inline]] inline void Assign(std::string* to, std::string_view from) {
-  if (to->size() != from.size()) [[unlikely]] to->resize(from.size());
-  if (!from.empty()) std::memcpy(to->data(), from.data(), from.size());
 }
 
 // The fields of the work table, in their order.
@@ -175,7 +166,7 @@ class Pass {
   // One position of the current header; AP1000 is selected on entry.
   void Position() {
     run_.NIDNR = ap07_.Number();
-    Assign(&number_, ap08_.View());
+    AssignField(&number_, ap08_.View());
     if (header_.byNumber && run_.NIDNR.IsZero() && ap06_.View().starts_with("#T")) {
       run_.NIDNR = ArticleByNumber(number_);
       if (!Select("AP1000")) return;
@@ -185,21 +176,21 @@ class Pass {
 
     const Decimal factorField = ap12_.Number();
     Counted p;
-    Assign(&group_, ap21_.View());
-    Assign(&text1_, ap09_.View());
-    Assign(&text2_, ap10_.View());
+    AssignField(&group_, ap21_.View());
+    AssignField(&text1_, ap09_.View());
+    AssignField(&text2_, ap10_.View());
     p.factor = factorField.Sign() > 0 ? factorField : Decimal(1);
     // A credit note counts with the opposite sign.
     const Decimal quantity = ap13_.Number();
     p.quantity = header_.credit ? -quantity : quantity;
     p.price = header_.credit ? -amount : amount;
-    Assign(&groupKey_, group_);
+    AssignField(&groupKey_, group_);
     platform::UpperInPlace(groupKey_);
     groups_.Add(groupKey_);
 
     // The work table's key is the lower-cased number; its index follows every append.
     if (!Select(kWorkAlias)) return;
-    Assign(&numberKey_, number_);
+    AssignField(&numberKey_, number_);
     platform::LowerInPlace(numberKey_);
     if (platform::DbSeek(numberKey_)) {
       AddToRow(p);
@@ -278,6 +269,7 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
+  // The texts of a position live for the pass, so that a position costs no allocation.
   std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_;
   ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
