@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "export/text_copy.h"
+
 namespace zel {
 
 // A set of texts of at most kMaxSize bytes, each held in two words: the bytes from the low end
@@ -24,7 +26,7 @@ class ShortTextSet {
   static constexpr std::size_t kMaxSize = 15;
 
   // Inserts the text (at most kMaxSize bytes); true when it was not in the set before.
-  bool Insert(std::string_view text) {
+  [[gnu::always_inline]] bool Insert(std::string_view text) {
     const Key key = KeyOf(text);
     if ((count_ + 1) * 2 > slots_.size()) Grow();
     if (!Place(key)) return false;
@@ -39,7 +41,7 @@ class ShortTextSet {
 
   static Key KeyOf(std::string_view text) {
     unsigned char bytes[16] = {};
-    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    CopyFieldBytes(reinterpret_cast<char*>(bytes), text.data(), text.size());
     bytes[15] = static_cast<unsigned char>(text.size() + 1);
     Key key;
     std::memcpy(&key.low, bytes, 8);
@@ -91,8 +93,9 @@ class DistinctList {
   }
 
  private:
-  // True when the text is met for the first time.
-  bool FirstMet(std::string_view text) {
+  // True when the text is met for the first time. Laid out where the pass asks, at every
+  // counted position.
+  [[gnu::always_inline]] bool FirstMet(std::string_view text) {
     if (text.size() <= ShortTextSet::kMaxSize) return shortTexts_.Insert(text);
     return longTexts_.emplace(text).second;
   }
