@@ -239,10 +239,10 @@ class Pass {
     platform::FieldPut(kWg, std::string_view(group_).substr(0, 3));
     platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
-      const std::string kreditor = ll08_.Text();
+      AssignField(&kreditor_, ll08_.View());
       suppliers_.Add(ll07_.Identity());
       if (!Select(kWorkAlias)) return;
-      platform::FieldPut(kKreditor, kreditor);
+      platform::FieldPut(kKreditor, kreditor_);
     } else if (!Select(kWorkAlias)) {
       return;
     }
@@ -270,7 +270,7 @@ class Pass {
   DistinctList suppliers_;
   HeaderState header_;
   // The texts of a position live for the pass, so that a position costs no allocation.
-  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_;
+  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_, kreditor_;
   ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},
