@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "export/fixed_form.h"
 #include "platform/text/text.h"
 
 namespace zel {
@@ -51,6 +52,30 @@ void PutNumbers(char* at, const Decimal& menge, const Decimal& bestand, const De
   std::memcpy(at + 4 * kNumberWidth, kLineEnd, 2);
 }
 
+namespace {
+// A number column from a numeric field of the column's width and decimals. Bytes already in the
+// number form are the column as WriteNumberColumn would write the number they read, so they go
+// in as they are; every other stored form (blanks, "*", a sign that the form does not show) is
+// read and written anew.
+void PutStoredColumn(char* at, std::string_view stored, int decimals) {
+  if (stored.size() == kNumberWidth && IsFixedForm(stored, decimals)) {
+    std::memcpy(at, stored.data(), kNumberWidth);
+  } else {
+    WriteNumberColumn(Decimal::ParseField(stored, decimals), decimals, at);
+  }
+}
+}  // namespace
+
+void PutStoredNumbers(char* at, std::string_view menge, std::string_view bestand,
+                      std::string_view gpreis) {
+  PutStoredColumn(at, menge, 0);
+  PutStoredColumn(at + kNumberWidth, bestand, 0);
+  PutStoredColumn(at + 2 * kNumberWidth, gpreis, 2);
+  WriteNumberColumn(UnitPrice(Decimal::ParseField(gpreis, 2), Decimal::ParseField(menge, 0)), 2,
+                    at + 3 * kNumberWidth);
+  std::memcpy(at + 4 * kNumberWidth, kLineEnd, 2);
+}
+
 }  // namespace zel_um_line
 
 // A line is written in its place at the end of *out, a work row at a time into the file's block,
@@ -58,10 +83,9 @@ void PutNumbers(char* at, const Decimal& menge, const Decimal& bestand, const De
 void AppendZelUmLine(const WorkRow& row, std::string* out) {
   const std::string* const texts[] = {&row.JAHR,     &row.MONAT, &row.WG,   &row.NUMMER,
                                       &row.KREDITOR, &row.TEXT1, &row.TEXT2};
-  const Decimal* const numbers[] = {&row.MENGE, &row.BESTAND, &row.GPREIS};
   AppendZelUmLineFrom(
       out, [&](int i) { return std::string_view(*texts[i]); },
-      [&](int i) { return *numbers[i]; });
+      [&](char* at) { zel_um_line::PutNumbers(at, row.MENGE, row.BESTAND, row.GPREIS); });
 }
 
 std::string ZelUmLine(const WorkRow& row) {

@@ -52,15 +52,20 @@ char* PutText(char* at, std::string_view text) {
 // The number columns MENGE, BESTAND, GPREIS and the unit price, and the line end, from `at` on.
 void PutNumbers(char* at, const platform::Decimal& menge, const platform::Decimal& bestand,
                 const platform::Decimal& gpreis);
+// The same from the stored bytes of the numeric fields MENGE and BESTAND (no decimals) and
+// GPREIS (two decimals), each read as Decimal::ParseField reads it.
+void PutStoredNumbers(char* at, std::string_view menge, std::string_view bestand,
+                      std::string_view gpreis);
 }  // namespace zel_um_line
 
 // The same line appended to *out from a row's parts: text(i) gives the text columns JAHR,
 // MONAT, WG, NUMMER, KREDITOR, TEXT1 and TEXT2 (i = 0 to 6, asked for in this order), then
-// number(i) MENGE, BESTAND and GPREIS (i = 0 to 2). Each text is in the line before the next
-// part is asked for, so a view that the next read of a table ends will do: ZELLOG writes the
-// line straight from the work table's record.
-template <class TextOf, class NumberOf>
-void AppendZelUmLineFrom(std::string* out, TextOf text, NumberOf number) {
+// numbers(at) writes the number columns and the line end from `at` on (PutNumbers or
+// PutStoredNumbers). Each text is in the line before the next part is asked for, so a view that
+// the next read of a table ends will do: ZELLOG writes the line straight from the work table's
+// record.
+template <class TextOf, class PutNumbersAt>
+void AppendZelUmLineFrom(std::string* out, TextOf text, PutNumbersAt numbers) {
   using zel_um_line::PutText;
   char* at = zel_um_line::Begin(out);
   at = PutText<4>(at, text(0));
@@ -70,10 +75,7 @@ void AppendZelUmLineFrom(std::string* out, TextOf text, NumberOf number) {
   at = PutText<20>(at, text(4));
   at = PutText<30>(at, text(5));
   at = PutText<30>(at, text(6));
-  const platform::Decimal menge = number(0);
-  const platform::Decimal bestand = number(1);
-  const platform::Decimal gpreis = number(2);
-  zel_um_line::PutNumbers(at, menge, bestand, gpreis);
+  numbers(at);
 }
 
 // The five lines of ZEL_INFO.TXT, the last without a line end.

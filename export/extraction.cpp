@@ -4,10 +4,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "export/distinct_list.h"
+#include "export/progress_line.h"
 #include "export/run_context.h"
+#include "export/text_copy.h"
 #include "export/work_table.h"
 #include "platform/console/console.h"
 #include "platform/files/files.h"
@@ -57,19 +59,6 @@ class Column {
   int pos_ = 0;
 };
 
-// A list of distinct texts in the order first met, with a set beside it for the look-up.
-class DistinctList {
- public:
-  explicit DistinctList(std::vector<std::string>& list) : list_(list), seen_(list.begin(), list.end()) {}
-  void Add(const std::string& value) {
-    if (seen_.insert(value).second) list_.push_back(value);
-  }
-
- private:
-  std::vector<std::string>& list_;
-  std::unordered_set<std::string> seen_;
-};
-
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
 // its blanks turned to "0", and "-00". A number too wide gives seven "*", which no key matches.
 // The number is written straight into the kept key, which keeps its ten characters.
@@ -81,79 +70,8 @@ void DocumentKey(const Decimal& number, std::string* key) {
   }
 }
 
-// The texts are copied into buffers that the pass keeps, so that a position costs no allocation.
-// Each buffer takes the same field at every position, so after the first one its size already
-// fits and the copy only moves the bytes.
-// The size check stays out of the way and the bytes go in one memcpy, inline at each of the six
-// copies of a position.
-[[gnu::always_inline]] inline void Assign(std::string* to, std::string_view from) {
-  if (to->size() != from.size()) [[unlikely]] to->resize(from.size());
-  if (!from.empty()) std::memcpy(to->data(), from.data(), from.size());
-}
-
 // The fields of the work table, in their order.
 enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
-
-// The progress line: "AUFTRAG", the matching documents, a blank, the header's record number,
-// " VON" and the record count, each count right-aligned in 8 characters as Decimal::ToFixed(8, 0)
-// writes it (eight "*" when it does not fit). It is kept from header to header, and a count is
-// written anew only when it changed.
-class ProgressLine {
- public:
-  ProgressLine() { std::memcpy(text_, "AUFTRAG" "        " " " "        " " VON" "        ", sizeof text_); }
-  // The line's part from the first count that changed since the last call to the line's end
-  // (the whole line at the first call), and the place of that part in the line. From one header
-  // to the next mostly the record number changes, and the part before it is on the screen
-  // already; the part still runs to the line's end, so the cursor stops where the whole line
-  // would leave it.
-  struct Change {
-    std::size_t at;
-    std::string_view text;
-  };
-  Change Update(long matched, long record, long count) {
-    std::size_t at = sizeof text_;
-    if (Put(2, count)) at = kAt[2];
-    if (Put(1, record)) at = kAt[1];
-    if (Put(0, matched)) at = kAt[0];
-    if (!shown_) at = 0;
-    shown_ = true;
-    return {at, std::string_view(text_ + at, sizeof text_ - at)};
-  }
-
- private:
-  static constexpr std::size_t kWidth = 8;
-  static constexpr std::size_t kAt[3] = {7, 16, 28};
-  // True when the count's characters were written anew.
-  bool Put(int which, long n) {
-    if (written_[which] && last_[which] == n) return false;
-    written_[which] = true;
-    last_[which] = n;
-    // The digits go from the right straight into the blanked place; a count that runs out of
-    // room fills it with "*" instead.
-    char* const out = text_ + kAt[which];
-    std::memset(out, ' ', kWidth);
-    char* at = out + kWidth;
-    unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-    do {
-      if (at == out) return Overflow(out);
-      *--at = static_cast<char>('0' + static_cast<int>(u % 10));
-      u /= 10;
-    } while (u != 0);
-    if (n < 0) {
-      if (at == out) return Overflow(out);
-      *--at = '-';
-    }
-    return true;
-  }
-  static bool Overflow(char* out) {
-    std::memset(out, '*', kWidth);
-    return true;
-  }
-  char text_[36];
-  long last_[3] = {0, 0, 0};
-  bool written_[3] = {false, false, false};
-  bool shown_ = false;
-};
 
 class Pass {
  public:
@@ -248,7 +166,7 @@ class Pass {
   // One position of the current header; AP1000 is selected on entry.
   void Position() {
     run_.NIDNR = ap07_.Number();
-    Assign(&number_, ap08_.View());
+    AssignField(&number_, ap08_.View());
     if (header_.byNumber && run_.NIDNR.IsZero() && ap06_.View().starts_with("#T")) {
       run_.NIDNR = ArticleByNumber(number_);
       if (!Select("AP1000")) return;
@@ -258,21 +176,21 @@ class Pass {
 
     const Decimal factorField = ap12_.Number();
     Counted p;
-    Assign(&group_, ap21_.View());
-    Assign(&text1_, ap09_.View());
-    Assign(&text2_, ap10_.View());
+    AssignField(&group_, ap21_.View());
+    AssignField(&text1_, ap09_.View());
+    AssignField(&text2_, ap10_.View());
     p.factor = factorField.Sign() > 0 ? factorField : Decimal(1);
     // A credit note counts with the opposite sign.
     const Decimal quantity = ap13_.Number();
     p.quantity = header_.credit ? -quantity : quantity;
     p.price = header_.credit ? -amount : amount;
-    Assign(&groupKey_, group_);
+    AssignField(&groupKey_, group_);
     platform::UpperInPlace(groupKey_);
     groups_.Add(groupKey_);
 
     // The work table's key is the lower-cased number; its index follows every append.
     if (!Select(kWorkAlias)) return;
-    Assign(&numberKey_, number_);
+    AssignField(&numberKey_, number_);
     platform::LowerInPlace(numberKey_);
     if (platform::DbSeek(numberKey_)) {
       AddToRow(p);
@@ -321,10 +239,10 @@ class Pass {
     platform::FieldPut(kWg, std::string_view(group_).substr(0, 3));
     platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
-      const std::string kreditor = ll08_.Text();
+      AssignField(&kreditor_, ll08_.View());
       suppliers_.Add(ll07_.Identity());
       if (!Select(kWorkAlias)) return;
-      platform::FieldPut(kKreditor, kreditor);
+      platform::FieldPut(kKreditor, kreditor_);
     } else if (!Select(kWorkAlias)) {
       return;
     }
@@ -351,7 +269,8 @@ class Pass {
   DistinctList groups_;
   DistinctList suppliers_;
   HeaderState header_;
-  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_;
+  // The texts of a position live for the pass, so that a position costs no allocation.
+  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_, kreditor_;
   ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},

@@ -37,9 +37,17 @@ void CreateWorkTable(const std::string& folder) {
 void AppendWorkRowLine(std::string* block) {
   // The line's columns are the table's fields in their order: the texts JAHR to TEXT2 are fields
   // 1 to 7, the numbers MENGE, BESTAND and GPREIS fields 8 to 10.
+  // The numbers go from their stored bytes too: MENGE and BESTAND are stored without decimals
+  // and GPREIS with two, in the columns' width, so FieldGetNumber would read each as
+  // Decimal::ParseField reads those bytes.
   AppendZelUmLineFrom(
       block, [](int i) { return platform::FieldView(1 + i); },
-      [](int i) { return platform::FieldGetNumber(8 + i); });
+      [](char* at) {
+        const std::string_view menge = platform::FieldView(8);
+        const std::string_view bestand = platform::FieldView(9);
+        const std::string_view gpreis = platform::FieldView(10);
+        zel_um_line::PutStoredNumbers(at, menge, bestand, gpreis);
+      });
 }
 
 }  // namespace zel

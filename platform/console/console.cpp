@@ -1,7 +1,6 @@
 #include "platform/console/console.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -95,35 +94,31 @@ void Console::WriteAttribute(int row, int column, std::string_view text, std::ui
     const long size = static_cast<long>(text.size());
     const long first = std::max(0L, -static_cast<long>(column));
     const long last = std::min(size, static_cast<long>(kScreenColumns) - column);
+    Cell* const cells = cells_[row] + column;
     long i = first;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Four cells in a word: the four characters spread to every other byte, the attribute in
-      // the bytes between; eight characters are loaded at once for two such words.
-      const std::uint64_t attributes = 0x0100010001000100ULL * attribute;
-      const auto cellsOf = [attributes](std::uint64_t characters) {
-        std::uint64_t cells = characters & 0xFFFFFFFFULL;
-        cells = (cells | cells << 16) & 0x0000FFFF0000FFFFULL;
-        cells = (cells | cells << 8) & 0x00FF00FF00FF00FFULL;
-        return cells | attributes;
-      };
-      Cell* const cells = cells_[row];
-      for (; i + 8 <= last; i += 8) {
-        std::uint64_t characters;
-        std::memcpy(&characters, text.data() + i, sizeof characters);
-        const std::uint64_t low = cellsOf(characters), high = cellsOf(characters >> 32);
-        std::memcpy(static_cast<void*>(cells + column + i), &low, sizeof low);
-        std::memcpy(static_cast<void*>(cells + column + i + 4), &high, sizeof high);
-      }
-      if (i + 4 <= last) {
-        std::uint32_t characters;
-        std::memcpy(&characters, text.data() + i, sizeof characters);
-        const std::uint64_t four = cellsOf(characters);
-        std::memcpy(static_cast<void*>(cells + column + i), &four, sizeof four);
-        i += 4;
-      }
+    // Sixteen cells at a time: sixteen characters and sixteen copies of the attribute
+    // interleaved, character first, as the cells lie in memory. A vector's lanes are in memory
+    // order on every machine. A rest of a part of sixteen or more is the last sixteen cells,
+    // partly written a second time with the same bytes.
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    const Bytes16 attributes = Bytes16{} + attribute;
+    const auto put16 = [&](long at) {
+      Bytes16 characters;
+      std::memcpy(&characters, text.data() + at, sizeof characters);
+      const Bytes16 low = __builtin_shufflevector(characters, attributes, 0, 16, 1, 17, 2, 18, 3, 19,
+                                                  4, 20, 5, 21, 6, 22, 7, 23);
+      const Bytes16 high = __builtin_shufflevector(characters, attributes, 8, 24, 9, 25, 10, 26, 11,
+                                                   27, 12, 28, 13, 29, 14, 30, 15, 31);
+      std::memcpy(static_cast<void*>(cells + at), &low, sizeof low);
+      std::memcpy(static_cast<void*>(cells + at + 8), &high, sizeof high);
+    };
+    for (; i + 16 <= last; i += 16) put16(i);
+    if (i < last && last - first >= 16) {
+      put16(last - 16);
+      i = last;
     }
     for (; i < last; ++i) {
-      cells_[row][column + i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
+      cells[i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
     }
   }
   SetCursor(row, column + static_cast<int>(text.size()));

@@ -20,7 +20,7 @@ using testing_support::TempFolder;
 // The same line from the record as from the row read field by field, for records the pass
 // writes and for stored forms only another program leaves: short and full texts, code page 850
 // bytes, blank and "*"-filled numbers, signs, more decimals than the column shows, a zero
-// quantity.
+// quantity, leading zeros, a "+", a negative zero, a blank after the digits.
 TEST(WorkTableLine, FromTheRecordAsFromTheRowReadFieldByField) {
   TempFolder folder;
   std::vector<DbfField> fields;
@@ -35,6 +35,10 @@ TEST(WorkTableLine, FromTheRecordAsFromTheRowReadFieldByField) {
       {"2004", "01", "1", "X", "", "", "", "0", "-0", "0.005"},
       {"2004", "01", "1", "Y", "", "", "", "3", "  2", "-0.01"},
       {"2004", "02", "12", "z", "", "t", "u", "-999999999", "**********", "**********"},
+      {"2004", "03", "7", "w", "", "", "", "00012", "+5", "-0.00"},
+      {"2004", "03", "7", "v", "", "", "", "1234567890", "-123456789", ".50"},
+      {"2004", "03", "7", "u", "", "", "", "7 ", "- 3", "  0.5"},
+      {"2004", "03", "7", "s", "", "", "", "-0", "0", "000.10"},
   };
   testing_support::WriteDbf(folder.File("zel_um.dbf"), fields, rows);
   ASSERT_TRUE(platform::DbUseArea(folder.System() + "\\zel_um.dbf"));

@@ -62,8 +62,8 @@ TEST(ConsoleDrawing, WriteClipsAndMovesTheCursor) {
 // part of the row it covers; the cells beside it keep what they held.
 TEST(ConsoleDrawing, WriteFillsEveryCellItCovers) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*+,-./:;<=>?@[]^_{|}~";
-  for (int column : {-6, -1, 0, 1, 3, 70, 76, 79, 80}) {
-    for (std::size_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 81u, 90u}) {
+  for (int column : {-17, -16, -6, -1, 0, 1, 3, 44, 63, 64, 65, 70, 76, 79, 80}) {
+    for (std::size_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 81u, 90u}) {
       ScriptedConsole console;
       console.SetColor("W/B+");
       console.Write(2, 0, std::string(kScreenColumns, '.'));
