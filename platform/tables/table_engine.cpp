@@ -9,6 +9,7 @@
 #include "platform/tables/dbf_table.h"
 #include "platform/tables/ntx_index.h"
 #include "platform/tables/ntx_key_expression.h"
+#include "platform/text/decimal_field_form.h"
 #include "platform/text/little_endian.h"
 #include "platform/text/text.h"
 
@@ -1055,6 +1056,7 @@ Decimal FieldGetNumber(int pos) {
   const DbfField* f = FieldAt(a, pos);
   if (f == nullptr) return Decimal();
   // Blanks read 0, and so does a field that a writer filled with "*" on overflow.
+  if (f->fitsNumberForm) return Decimal::ParseFittingField(Raw(*a, *f), f->decimals);
   return Decimal::ParseField(Raw(*a, *f), f->decimals);
 }
 
