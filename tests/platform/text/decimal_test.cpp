@@ -276,13 +276,15 @@ TEST(Decimals, AFittingFieldReadsWhatParseReads) {
       for (const char* body : bodies) {
         const std::string b = body;
         texts.push_back(b);
-        texts.push_back(b + "." + fraction);                         // the form, or just off it
-        if (decimals > 0) texts.push_back(b + "." + fraction.substr(1));  // point out of its place
-        texts.push_back(b + "." + fraction + "9");
-        texts.push_back(b + "." + fraction + " ");                  // a trailing blank
+        texts.push_back(b + '.' + fraction);                         // the form, or just off it
+        if (decimals > 0) texts.push_back(b + '.' + fraction.substr(1));  // point out of its place
+        texts.push_back(b + '.' + fraction + '9');
+        texts.push_back(b + '.' + fraction + ' ');                  // a trailing blank
       }
-      texts.push_back(std::string(static_cast<std::size_t>(width), '9'));
-      texts.push_back("-" + std::string(static_cast<std::size_t>(width - 1), '9'));
+      std::string nines(static_cast<std::size_t>(width), '9');
+      texts.push_back(nines);
+      nines[0] = '-';
+      texts.push_back(nines);
       const std::size_t w = static_cast<std::size_t>(width);
       for (const std::string& t : texts) {
         for (const std::string& text : {t.size() <= w ? std::string(w - t.size(), ' ') + t : t.substr(t.size() - w),
