@@ -1024,12 +1024,14 @@ TEST_F(TableEngine, NumericFieldsOfEveryShapeReadWhatTheirBytesSay) {
     for (const std::string t : texts) {
       const std::string bytes = t.size() <= width ? std::string(width - t.size(), ' ') + t : t.substr(0, width);
       ASSERT_TRUE(other.WriteAt(hl + offset, bytes.data(), bytes.size()));
-      DbGoto(1);
+      // The lock reads the record as the other program left it.
+      ASSERT_TRUE(DbRLock());
       ASSERT_EQ(FieldView(pos), bytes);
       const Decimal read = FieldGetNumber(pos);
       const Decimal parsed = Decimal::Parse(bytes).value_or(Decimal());
       EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
           << pos << " \"" << bytes << "\": " << read.ToText() << " / " << parsed.ToText();
+      DbUnlock();
     }
     offset += width;
   }
