@@ -95,6 +95,7 @@ bool DbfTable::ParseHeader(std::string_view bytes, std::uint64_t fileSize, std::
       return false;
     }
     f.offset = static_cast<int>(offset);
+    f.fitsNumberForm = Decimal::FitsFieldForm(static_cast<std::size_t>(f.width), f.decimals);
     offset += static_cast<std::uint32_t>(f.width);
     fields->push_back(std::move(f));
   }

@@ -19,6 +19,9 @@ struct DbfField {
   int width = 0;
   int decimals = 0;
   int offset = 0;  // within the record; the deletion flag is byte 0
+  // The width and decimals allow the form the numeric writers leave (Decimal::FitsFieldForm), so
+  // that a read of the field as a number need not test them again.
+  bool fitsNumberForm = false;
 };
 
 // Clipper's lock bytes lie this far into the file, beyond any data.

@@ -9,6 +9,7 @@
 #include "platform/tables/dbf_table.h"
 #include "platform/tables/ntx_index.h"
 #include "platform/tables/ntx_key_expression.h"
+#include "platform/text/decimal_field_form.h"
 #include "platform/text/little_endian.h"
 #include "platform/text/text.h"
 
@@ -666,15 +667,29 @@ int AreaSpelled(std::string_view alias) {
   return area;
 }
 
+// Where the memo keeps `alias`: its pair (null for an alias the memo does not hold, empty or
+// longer than eight bytes), its packed bytes, and whether the pair's first entry is it.
+struct MemoPlace {
+  AliasMemo::Entry* pair = nullptr;
+  std::uint64_t text = 0;
+  bool first = false;
+};
+[[gnu::always_inline]] inline MemoPlace PlaceInMemo(std::string_view alias) {
+  const std::size_t size = alias.size();
+  if (size == 0 || size > kAliasHeadBytes) return MemoPlace{};
+  MemoPlace place;
+  place.text = PackedAlias(alias);
+  place.pair = TheEngine().aliases.PairFor(place.text, size);
+  place.first = place.pair[0].text == place.text && place.pair[0].size == size;
+  return place;
+}
+
 // Inline where it is called: the alias found in its pair's first entry, the usual case, costs no call.
 // The area open under `alias`, null when none is.
 [[gnu::always_inline]] inline Area* AreaOf(std::string_view alias) {
-  const std::size_t size = alias.size();
-  if (size == 0 || size > kAliasHeadBytes) return AreaPastMemo(alias, nullptr, 0);
-  const std::uint64_t text = PackedAlias(alias);
-  AliasMemo::Entry* const pair = TheEngine().aliases.PairFor(text, size);
-  if (pair[0].text == text && pair[0].size == size) return pair[0].area;
-  return AreaPastMemo(alias, pair, text);
+  const MemoPlace place = PlaceInMemo(alias);
+  if (place.first) return place.pair[0].area;
+  return AreaPastMemo(alias, place.pair, place.text);
 }
 }  // namespace
 
@@ -698,11 +713,25 @@ namespace {
 }
 }  // namespace
 
-bool DbSelectArea(std::string_view alias) {
-  Area* const a = AreaOf(alias);
+namespace {
+// A selection whose alias is not an open area in its pair's first entry. Out of line and reached
+// by a jump, so that the usual selection keeps nothing across a call and saves no registers.
+// The place comes in registers, its parts apart.
+[[gnu::noinline]] bool SelectPastMemo(std::string_view alias, AliasMemo::Entry* pair, std::uint64_t text, bool first) {
+  Area* const a = first ? nullptr : AreaPastMemo(alias, pair, text);
   if (a == nullptr) return SelectAfterRetries(alias);
   TheEngine().Select(*a);
   return true;
+}
+}  // namespace
+
+bool DbSelectArea(std::string_view alias) {
+  const MemoPlace place = PlaceInMemo(alias);
+  if (place.first && place.pair[0].area != nullptr) {
+    TheEngine().Select(*place.pair[0].area);
+    return true;
+  }
+  return SelectPastMemo(alias, place.pair, place.text, place.first);
 }
 
 int DbSelectedArea() { return Selected() != nullptr ? TheEngine().selected : 0; }
@@ -1055,6 +1084,7 @@ Decimal FieldGetNumber(int pos) {
   const DbfField* f = FieldAt(a, pos);
   if (f == nullptr) return Decimal();
   // Blanks read 0, and so does a field that a writer filled with "*" on overflow.
+  if (f->fitsNumberForm) return Decimal::ParseFittingField(Raw(*a, *f), f->decimals);
   return Decimal::ParseField(Raw(*a, *f), f->decimals);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/text/decimal_field_form.h"
+
 namespace platform {
 namespace {
 
@@ -186,37 +188,6 @@ Decimal Decimal::FromUnits(DecimalUnits units, int scale) {
 
 namespace {
 
-// The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
-// most of a field's bytes are leading blanks; they are passed over eight at a time.
-[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const std::uint64_t other = word ^ kBlanks;
-    if (other != 0) {
-      const int bit =
-          std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
-      return i + static_cast<std::size_t>(bit / 8);
-    }
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  return i;
-}
-
-// Adds the digits from text[at] on to `value` and returns where they stop (at `end` or at the first
-// byte that is not a digit).
-[[gnu::always_inline]] inline std::size_t AddDigits(const char* text, std::size_t at, std::size_t end,
-                                                    std::uint64_t& value) {
-  unsigned digit;
-  while (at < end && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
-    value = value * 10 + digit;
-    ++at;
-  }
-  return at;
-}
-
 // Digits (with at most one point) of more than 18 characters: they gather in 64 bits while they
 // fit (18 significant digits), then in 128. Kept apart so that the short fields do not pay for
 // its registers.
@@ -255,16 +226,11 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-// What Parse reads, and 0 where it reads nothing. Kept out of line, so that a field of the common
-// form is read without the frame that Parse's optional needs.
-[[gnu::noinline]] Decimal ParseOrZero(std::string_view text) { return Decimal::Parse(text).value_or(Decimal()); }
-
-}  // namespace
+Decimal Decimal::ParseOrZero(std::string_view text) { return Parse(text).value_or(Decimal()); }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
-  std::size_t i = LeadingBlanks(text), n = text.size();
+  using decimal_field_form::AddDigits;
+  std::size_t i = decimal_field_form::LeadingBlanks(text), n = text.size();
   while (n > i && text[n - 1] == ' ') --n;
   if (i == n) return Decimal();
   bool negative = false;
@@ -289,28 +255,7 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
 }
 
 Decimal Decimal::ParseField(std::string_view text, int decimals) {
-  // The form the writers of the tables leave: blanks, an optional "-", digits and, with
-  // decimals, the point in its place followed by exactly that many digits. Read in one pass;
-  // any other text is left to Parse.
-  const char* const p = text.data();
-  const std::size_t w = text.size();
-  if (decimals >= 0 && w <= 18 && static_cast<std::size_t>(decimals) < w) {
-    std::size_t i = LeadingBlanks(text);
-    if (i == w) return Decimal();
-    const bool negative = p[i] == '-';
-    if (negative) ++i;
-    const std::size_t point = decimals == 0 ? w : w - static_cast<std::size_t>(decimals) - 1;
-    if (point == w || p[point] == '.') {
-      std::uint64_t value = 0;
-      if (AddDigits(p, i, point, value) == point && (point == w || AddDigits(p, point + 1, w, value) == w)) {
-        const DecimalUnits units = static_cast<DecimalUnits>(value);
-        Decimal d;
-        d.units_ = negative ? -units : units;
-        d.scale_ = decimals;
-        return d;
-      }
-    }
-  }
+  if (FitsFieldForm(text.size(), decimals)) return ParseFittingField(text, decimals);
   return ParseOrZero(text);
 }
 

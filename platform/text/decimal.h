@@ -3,6 +3,7 @@
 // 10^-scale. Sums, differences and products are exact; quotients and roundings are rounded half
 // away from zero to the decimals asked for, as the tables and the export files require.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,14 @@ class Decimal {
   // A numeric field's bytes with `decimals` places: what Parse reads, and 0 where it reads
   // nothing (blanks, or the "*" of an overflow).
   static Decimal ParseField(std::string_view text, int decimals);
+  // Whether a field of that width and those places can hold the form the writers of the tables
+  // leave within a machine word's digits; ParseFittingField reads only such fields.
+  static constexpr bool FitsFieldForm(std::size_t width, int decimals) {
+    return decimals >= 0 && width <= 18 && static_cast<std::size_t>(decimals) < width;
+  }
+  // ParseField for a text whose size and `decimals` FitsFieldForm allows, inline (see
+  // decimal_field_form.h) for the readers of fields, which work that out once per field.
+  [[gnu::always_inline]] static inline Decimal ParseFittingField(std::string_view text, int decimals);
 
   DecimalUnits Units() const { return units_; }
   int Scale() const { return scale_; }
@@ -63,6 +72,9 @@ class Decimal {
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
  private:
+  // What Parse reads, and 0 where it reads nothing: the rest of a field's reading, out of line, so
+  // that a field of the common form is read without the frame that Parse's optional needs.
+  [[gnu::noinline]] static Decimal ParseOrZero(std::string_view text);
   // The value in units of 10^-decimals, rounded half away from zero where it has more places.
   DecimalUnits UnitsAt(int decimals) const;
 

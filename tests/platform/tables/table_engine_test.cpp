@@ -1002,6 +1002,42 @@ TEST_F(TableEngine, AnotherProgramsWritesShowThroughTheSharedReads) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// A numeric field read as a number: fields whose width and places fit the form the writers leave
+// are read inline, the others (wider than a machine word's digits) the general way; both read
+// what Parse reads of the stored bytes, whatever another program put there.
+TEST_F(TableEngine, NumericFieldsOfEveryShapeReadWhatTheirBytesSay) {
+  const std::vector<FieldSpec> fields = {{"A", 'N', 1, 0},  {"B", 'N', 5, 0},   {"C", 'N', 8, 0},   {"D", 'N', 9, 2},
+                                         {"E", 'N', 12, 2}, {"F", 'N', 18, 16}, {"G", 'N', 19, 0}, {"H", 'N', 19, 4}};
+  ASSERT_TRUE(DbCreate(Path("n.dbf"), fields));
+  ASSERT_TRUE(DbUseArea(Path("n.dbf")));
+  ASSERT_TRUE(DbAppend());
+  DbUnlock();
+  File other;
+  ASSERT_TRUE(other.Open(Path("n.dbf"), OpenMode::kReadWrite));
+  const std::size_t hl = 32 + fields.size() * 32 + 2;
+  const char* const texts[] = {"",       "7",        "-7",     "12.50",   "-0.05",     ".05",   "*******************",
+                               "1 2",    "12.5",     "12.500", "+3.25",   "12.0x",     "- 1",   "1234567890123456789",
+                               "-99.99", "5.000000", "-",      "   9   ", "9999999999"};
+  std::size_t offset = 1;
+  for (int pos = 1; pos <= static_cast<int>(fields.size()); ++pos) {
+    const std::size_t width = static_cast<std::size_t>(fields[static_cast<std::size_t>(pos) - 1].width);
+    for (const std::string t : texts) {
+      const std::string bytes = t.size() <= width ? std::string(width - t.size(), ' ') + t : t.substr(0, width);
+      ASSERT_TRUE(other.WriteAt(hl + offset, bytes.data(), bytes.size()));
+      // The lock reads the record as the other program left it.
+      ASSERT_TRUE(DbRLock());
+      ASSERT_EQ(FieldView(pos), bytes);
+      const Decimal read = FieldGetNumber(pos);
+      const Decimal parsed = Decimal::Parse(bytes).value_or(Decimal());
+      EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
+          << pos << " \"" << bytes << "\": " << read.ToText() << " / " << parsed.ToText();
+      DbUnlock();
+    }
+    offset += width;
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
 // A table cut short by another program under our reads: records past the end read as end of
 // file, never a crash.
 TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {

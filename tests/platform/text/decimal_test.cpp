@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/text/decimal.h"
+#include "platform/text/decimal_field_form.h"
 
 namespace {
 
@@ -246,6 +249,53 @@ TEST(Decimals, FieldReadsWhatParseReadsAndZeroForTheRest) {
     const Decimal parsed = Decimal::Parse(c.text).value_or(Decimal());
     EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
         << '"' << c.text << "\" " << c.decimals;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The inline read of a field whose width and places fit the written form, against Parse, for
+// every such width and number of places: the form itself at the edges of a word's blanks and
+// digits, and texts just off it.
+TEST(Decimals, AFittingFieldReadsWhatParseReads) {
+  EXPECT_TRUE(Decimal::FitsFieldForm(1, 0));
+  EXPECT_TRUE(Decimal::FitsFieldForm(18, 17));
+  EXPECT_FALSE(Decimal::FitsFieldForm(0, 0));
+  EXPECT_FALSE(Decimal::FitsFieldForm(19, 0));
+  EXPECT_FALSE(Decimal::FitsFieldForm(5, 5));
+  EXPECT_FALSE(Decimal::FitsFieldForm(5, -1));
+  const char* const bodies[] = {"", "7", "-7", "+7", "-", "0", "-0", "42", "123456789", "12a", "1 2", "1-2", "**",
+                                "*", "-.", ".", "..", "- 1", "x"};
+  for (int width = 1; width <= 18; ++width) {
+    for (int decimals = 0; decimals < width; ++decimals) {
+      ASSERT_TRUE(Decimal::FitsFieldForm(static_cast<std::size_t>(width), decimals));
+      const std::string fraction(static_cast<std::size_t>(decimals), '5');
+      std::vector<std::string> texts;
+      for (const char* body : bodies) {
+        const std::string b = body;
+        texts.push_back(b);
+        texts.push_back(b + '.' + fraction);                         // the form, or just off it
+        if (decimals > 0) texts.push_back(b + '.' + fraction.substr(1));  // point out of its place
+        texts.push_back(b + '.' + fraction + '9');
+        texts.push_back(b + '.' + fraction + ' ');                  // a trailing blank
+      }
+      std::string nines(static_cast<std::size_t>(width), '9');
+      texts.push_back(nines);
+      nines[0] = '-';
+      texts.push_back(nines);
+      const std::size_t w = static_cast<std::size_t>(width);
+      for (const std::string& t : texts) {
+        for (const std::string& text : {t.size() <= w ? std::string(w - t.size(), ' ') + t : t.substr(t.size() - w),
+                                        t.size() <= w ? t + std::string(w - t.size(), ' ') : t.substr(0, w)}) {
+          const Decimal read = Decimal::ParseFittingField(text, decimals);
+          const Decimal parsed = Decimal::Parse(text).value_or(Decimal());
+          EXPECT_TRUE(read.Units() == parsed.Units() && read.Scale() == parsed.Scale())
+              << '"' << text << "\" " << decimals << ": " << read.ToText() << " / " << parsed.ToText();
+        }
+      }
+    }
   }
 }
 

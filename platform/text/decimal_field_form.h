@@ -1,0 +1,75 @@
+#pragma once
+// The reading of a numeric field in the form the writers of the tables leave, inline: the table
+// engine reads a numeric field several times per walked record, and a field whose width and
+// places its descriptor showed fit for the form (Decimal::FitsFieldForm, worked out at the open)
+// is read without a call and without testing them again.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/text/decimal.h"
+
+namespace platform {
+namespace decimal_field_form {
+
+// The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
+// most of a field's bytes are leading blanks; they are passed over eight at a time.
+[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t other = word ^ kBlanks;
+    if (other != 0) {
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+// Adds the digits from text[at] on to `value` and returns where they stop (at `end` or at the first
+// byte that is not a digit).
+[[gnu::always_inline]] inline std::size_t AddDigits(const char* text, std::size_t at, std::size_t end,
+                                                    std::uint64_t& value) {
+  unsigned digit;
+  while (at < end && (digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
+    value = value * 10 + digit;
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace decimal_field_form
+
+inline Decimal Decimal::ParseFittingField(std::string_view text, int decimals) {
+  // The form: blanks, an optional "-", digits and, with decimals, the point in its place followed
+  // by exactly that many digits. Read in one pass; any other text is left to Parse. A width of at
+  // most 18 keeps the digits within a machine word.
+  using decimal_field_form::AddDigits;
+  const char* const p = text.data();
+  const std::size_t w = text.size();
+  std::size_t i = decimal_field_form::LeadingBlanks(text);
+  if (i == w) return Decimal();
+  const bool negative = p[i] == '-';
+  if (negative) ++i;
+  const std::size_t point = decimals == 0 ? w : w - static_cast<std::size_t>(decimals) - 1;
+  if (point == w || p[point] == '.') {
+    std::uint64_t value = 0;
+    if (AddDigits(p, i, point, value) == point && (point == w || AddDigits(p, point + 1, w, value) == w)) {
+      const DecimalUnits units = static_cast<DecimalUnits>(value);
+      Decimal d;
+      d.units_ = negative ? -units : units;
+      d.scale_ = decimals;
+      return d;
+    }
+  }
+  return ParseOrZero(text);
+}
+
+}  // namespace platform
