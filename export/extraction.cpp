@@ -8,6 +8,7 @@
 
 #include "export/distinct_list.h"
 #include "export/progress_line.h"
+#include "export/quotient_to_store.h"
 #include "export/run_context.h"
 #include "export/text_copy.h"
 #include "export/work_table.h"
@@ -225,7 +226,7 @@ class Pass {
     // Stored MENGE plus quantity / factor, with the quotient kept exact until the store rounds
     // it: MENGE has no decimals, so the sum is (stored * factor + quantity) / factor.
     const Decimal menge = platform::FieldGetNumber(kMenge);
-    platform::FieldPut(kMenge, (menge * p.factor + p.quantity).Divide(p.factor, 0));
+    platform::FieldPut(kMenge, QuotientToStore(menge * p.factor + p.quantity, p.factor));
     platform::FieldPut(kGpreis, platform::FieldGetNumber(kGpreis) + p.price);
   }
 
@@ -248,11 +249,11 @@ class Pass {
     }
     platform::FieldPut(kText1, text1_);
     platform::FieldPut(kText2, text2_);
-    platform::FieldPut(kMenge, p.quantity.Divide(p.factor, 0));
+    platform::FieldPut(kMenge, QuotientToStore(p.quantity, p.factor));
     if (Select("LA1000") && platform::DbSeek(run_.NIDNR)) {
       const Decimal stock = la16_.Number();
       if (!Select(kWorkAlias)) return;
-      platform::FieldPut(kBestand, stock.Sign() > 0 ? stock.Divide(p.factor, 0) : Decimal(0));
+      platform::FieldPut(kBestand, stock.Sign() > 0 ? QuotientToStore(stock, p.factor) : Decimal(0));
     } else if (!Select(kWorkAlias)) {
       return;
     }
