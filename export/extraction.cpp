@@ -32,7 +32,12 @@ constexpr long kHeadersPerPresent = 256;
 class Column {
  public:
   explicit Column(const char* name) : name_(name) {}
-  void Bind() { pos_ = platform::FieldPos(name_); }
+  // A table's fields stay as they are while it is open, so the position and the type are taken
+  // once, at the open.
+  void Bind() {
+    pos_ = platform::FieldPos(name_);
+    number_ = pos_ > 0 && platform::FieldInfo(pos_).type == 'N';
+  }
   std::string Text() const {
     return pos_ > 0 ? platform::FieldGetText(pos_) : platform::FieldGetText(name_);
   }
@@ -48,16 +53,21 @@ class Column {
   platform::Date DateValue() const {
     return pos_ > 0 ? platform::FieldGetDate(pos_) : platform::FieldGetDate(name_);
   }
-  // Numbers by value (a blank one is 0), everything else by its stored bytes.
-  std::string Identity() const {
-    const int pos = pos_ > 0 ? pos_ : platform::FieldPos(name_);
-    if (pos > 0 && platform::FieldInfo(pos).type == 'N') return Number().ToText();
-    return Text();
+  // Numbers by value (a blank one is 0), everything else by its stored bytes, into a kept text.
+  void Identity(std::string* out) const {
+    if (pos_ <= 0) {
+      *out = Text();
+    } else if (number_) {
+      *out = Number().ToText();
+    } else {
+      AssignField(out, View());
+    }
   }
 
  private:
   const char* name_;
   int pos_ = 0;
+  bool number_ = false;
 };
 
 // The document key of AP1001: the number as a whole number right-aligned in 7 characters with
@@ -241,7 +251,8 @@ class Pass {
     platform::FieldPut(kNummer, number_);
     if (Select("LL1000") && platform::DbSeek(run_.NIDNR)) {
       AssignField(&kreditor_, ll08_.View());
-      suppliers_.Add(ll07_.Identity());
+      ll07_.Identity(&supplier_);
+      suppliers_.Add(supplier_);
       if (!Select(kWorkAlias)) return;
       platform::FieldPut(kKreditor, kreditor_);
     } else if (!Select(kWorkAlias)) {
@@ -271,7 +282,7 @@ class Pass {
   DistinctList suppliers_;
   HeaderState header_;
   // The texts of a position live for the pass, so that a position costs no allocation.
-  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_, kreditor_;
+  std::string csuch_, number_, group_, text1_, text2_, groupKey_, numberKey_, kreditor_, supplier_;
   ProgressLine progress_;
   Column as04_{"AS04"}, as10_{"AS10"}, as13_{"AS13"}, as35_{"AS35"};
   Column ap04_{"AP04"}, ap06_{"AP06"}, ap07_{"AP07"}, ap08_{"AP08"}, ap09_{"AP09"}, ap10_{"AP10"},

@@ -203,6 +203,24 @@ TEST_F(ExportPassTest, EachRuleOfThePassShowsInTheExportFiles) {
   EXPECT_EQ(platform::DbAreaNumber("zel_um"), 0);
 }
 
+// A supplier table whose LL07 holds numbers lists each supplier once by value: the same number
+// stored in another form, and a blank one, which counts as 0.
+TEST_F(ExportPassTest, NumberedSuppliersAreListedOnceByValue) {
+  WriteDataRoot({{"1", "R", "20040805", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000001-00", "", "2", "B", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000001-00", "", "3", "C", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000001-00", "", "4", "D", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000001-00", "", "5", "E", "", "", "1", "1", "1.00", "1")},
+                {}, {});
+  WriteDbf(folder.File("wawi/daten/ll1000.dbf"), {{"LL04", 'N', 8}, {"LL07", 'N', 6, 2}, {"LL08", 'C', 20}},
+           {{"1", "7.5", "X"}, {"2", "7.50", "Y"}, {"3", "", "Z"}, {"4", "0.00", "V"}, {"5", "-12", "W"}});
+  Index("ll1000.dbf", "ll1001.ntx", "LL04");
+  EXPECT_EQ(Export(), 5);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(zel::Run().AKREDITOR, (std::vector<std::string>{"7.5", "0", "-12"}));
+}
+
 TEST_F(ExportPassTest, WithBothEndsEmptyOnlyUndatedDocumentsMatch) {
   WriteDataRoot({{"1", "R", "", ""}, {"2", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "1"),
