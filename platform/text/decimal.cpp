@@ -34,7 +34,12 @@ DecimalUnits Pow10(int n) {
   return p;
 }
 
-bool Fits64(DecimalUnits v) { return v >= -static_cast<DecimalUnits>(INT64_MAX) && v <= INT64_MAX; }
+// Within +-INT64_MAX: the high word only repeats the low word's sign, and the low word is not
+// INT64_MIN. Tested on the two words, the test needs no 128-bit constants in registers.
+bool Fits64(DecimalUnits v) {
+  const auto low = static_cast<std::int64_t>(v);
+  return static_cast<std::int64_t>(v >> 64) == (low >> 63) && low != INT64_MIN;
+}
 
 // v * 10^n in a machine word, where v and the product fit one (within +-INT64_MAX, so that either
 // may be negated); false otherwise. The amounts and quantities of the tables all do, and their

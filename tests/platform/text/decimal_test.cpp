@@ -321,6 +321,8 @@ TEST(Decimals, WordArithmeticAgreesWithWideArithmeticAtTheEdges) {
       Decimal::FromUnits(kMax / 10, 1),  Decimal::FromUnits(-kMax / 100, 0), Decimal::FromUnits(kMax + 1, 3),
       Decimal::FromUnits(4294967296, 0), Decimal::FromUnits(-3037000500, 9), Decimal::FromUnits(999999999999, 2),
       Decimal::FromUnits(5, 17),
+      // Just past a word: the low word then shows the other sign than the value.
+      Decimal::FromUnits(kMax + 6, 0),   Decimal::FromUnits(-kMax - 6, 2),
   };
   auto text = [](Units u, int scale) { return Decimal::FromUnits(u, scale).ToText(); };
   for (const Decimal& a : values) {
