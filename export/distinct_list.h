@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "export/text_copy.h"
+#include "platform/text/short_copy.h"
 
 namespace zel {
 
@@ -41,7 +41,7 @@ class ShortTextSet {
 
   static Key KeyOf(std::string_view text) {
     unsigned char bytes[16] = {};
-    CopyFieldBytes(reinterpret_cast<char*>(bytes), text.data(), text.size());
+    platform::CopyShort(bytes, text.data(), text.size());
     bytes[15] = static_cast<unsigned char>(text.size() + 1);
     Key key;
     std::memcpy(&key.low, bytes, 8);

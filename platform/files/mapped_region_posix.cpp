@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/files/mapped_region.h"
+#include "platform/text/short_copy.h"
 
 namespace platform {
 namespace {
@@ -94,41 +95,6 @@ void MappedRegion::Unmap() {
   handle_ = -1;
 }
 
-namespace {
-template <typename Word>
-[[gnu::always_inline]] inline Word Load(const unsigned char* p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-template <typename Word>
-[[gnu::always_inline]] inline void Store(unsigned char* p, Word w) {
-  std::memcpy(p, &w, sizeof w);
-}
-
-// The copy itself. A header's few bytes are taken as words from both ends of the range, which
-// overlap where it is not a whole number of words; longer ranges, such as records, go to memcpy.
-[[gnu::always_inline]] inline void Copy(unsigned char* to, const unsigned char* from, std::size_t size) {
-  if (size >= 8 && size <= 16) {
-    const auto head = Load<std::uint64_t>(from), tail = Load<std::uint64_t>(from + size - 8);
-    Store(to, head);
-    Store(to + size - 8, tail);
-  } else if (size > 16 && size <= 32) {
-    const auto a = Load<std::uint64_t>(from), b = Load<std::uint64_t>(from + 8);
-    const auto c = Load<std::uint64_t>(from + size - 16), d = Load<std::uint64_t>(from + size - 8);
-    Store(to, a);
-    Store(to + 8, b);
-    Store(to + size - 16, c);
-    Store(to + size - 8, d);
-  } else if (size >= 4 && size < 8) {
-    const auto head = Load<std::uint32_t>(from), tail = Load<std::uint32_t>(from + size - 4);
-    Store(to, head);
-    Store(to + size - 4, tail);
-  } else {
-    std::memcpy(to, from, size);
-  }
-}
-}  // namespace
 
 bool MappedRegion::CopyOut(std::uint64_t offset, void* buffer, std::size_t size) const {
   if (base_ == nullptr || offset > length_ || size > length_ - offset) return false;
@@ -137,7 +103,8 @@ bool MappedRegion::CopyOut(std::uint64_t offset, void* buffer, std::size_t size)
   // The barriers keep the compiler from moving the reads of the view out of the guarded span, and
   // from taking the faulted pages as known before it.
   asm volatile("" ::: "memory");
-  Copy(static_cast<unsigned char*>(buffer), base_ + offset, size);
+  // A header's few bytes and a short record are moved inline; longer ranges go to memcpy.
+  CopyShort(buffer, base_ + offset, size);
   asm volatile("" ::: "memory");
   g_copy.from = nullptr;
   if (g_copy.firstFaulted == nullptr) return true;

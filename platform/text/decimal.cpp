@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/text/decimal_field_form.h"
+#include "platform/text/short_copy.h"
 
 namespace platform {
 namespace {
@@ -146,30 +147,6 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
   *--text = '.';
   return WordDigits(text, v / unit, 1);
 }
-
-// Copies n bytes (n <= 64) as at most two overlapping moves of a fixed size: the texts of numbers
-// are short, and a fixed-size move costs no call.
-[[gnu::always_inline]] inline void CopyShort(char* out, const char* from, std::size_t n) {
-  if (n >= 32) {
-    std::memcpy(out, from, 32);
-    std::memcpy(out + n - 32, from + n - 32, 32);
-  } else if (n >= 16) {
-    std::memcpy(out, from, 16);
-    std::memcpy(out + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // Units of more than kMaxScale places rounded to kMaxScale of them. Kept out of line: sums and
 // products of the tables' values never have that many, and the common case then saves fewer
