@@ -1,6 +1,5 @@
 #include "export/fixed_form.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "platform/text/byte_lanes.h"
@@ -11,23 +10,11 @@ namespace {
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// The count of blanks the text begins with. A number column is mostly blanks, so they are passed
-// over eight at a time: the first lane that differs from a blank is the first non-blank.
-std::size_t LeadingBlanks(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t other = platform::LoadLanes(text.data() + i) ^ (platform::kLaneOnes * ' ');
-    if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  return i;
-}
-
 }  // namespace
 
 bool IsFixedForm(std::string_view text, int decimals) {
   const std::size_t size = text.size();
-  std::size_t i = LeadingBlanks(text);
+  std::size_t i = platform::LeadingBlanks(text);
   const bool negative = i < size && text[i] == '-';
   if (negative) ++i;
   const std::size_t whole = i;

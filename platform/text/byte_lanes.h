@@ -3,8 +3,10 @@
 // lane on every machine, for the tests and changes that the texts of fields and keys need byte
 // for byte.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -24,6 +26,19 @@ constexpr std::uint64_t kLaneOnes = 0x0101010101010101ULL, kLaneTops = 0x8080808
 [[gnu::always_inline]] inline std::uint64_t LanesInRange(std::uint64_t x, unsigned first, unsigned count) {
   const std::uint64_t low = x & ~kLaneTops;
   return (low + kLaneOnes * (0x80 - first)) & ~(low + kLaneOnes * (0x80 - first - count)) & ~x & kLaneTops;
+}
+
+// The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
+// most of a number field's bytes are leading blanks; they are passed over eight at a time, and the
+// lowest lane that differs from a blank is the first byte that is not one.
+[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t other = LoadLanes(text.data() + i) ^ (kLaneOnes * ' ');
+    if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i;
 }
 
 }  // namespace platform

@@ -212,7 +212,7 @@ Decimal Decimal::ParseOrZero(std::string_view text) { return Parse(text).value_o
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   using decimal_field_form::AddDigits;
-  std::size_t i = decimal_field_form::LeadingBlanks(text), n = text.size();
+  std::size_t i = LeadingBlanks(text), n = text.size();
   while (n > i && text[n - 1] == ' ') --n;
   if (i == n) return Decimal();
   bool negative = false;

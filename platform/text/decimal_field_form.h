@@ -3,35 +3,15 @@
 // engine reads a numeric field several times per walked record, and a field whose width and
 // places its descriptor showed fit for the form (Decimal::FitsFieldForm, worked out at the open)
 // is read without a call and without testing them again.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "platform/text/byte_lanes.h"
 #include "platform/text/decimal.h"
 
 namespace platform {
 namespace decimal_field_form {
-
-// The number of blanks that `text` begins with. Numbers stand right-aligned in their fields, so
-// most of a field's bytes are leading blanks; they are passed over eight at a time.
-[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const std::uint64_t other = word ^ kBlanks;
-    if (other != 0) {
-      const int bit =
-          std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
-      return i + static_cast<std::size_t>(bit / 8);
-    }
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  return i;
-}
 
 // Adds the digits from text[at] on to `value` and returns where they stop (at `end` or at the first
 // byte that is not a digit).
@@ -54,7 +34,7 @@ inline Decimal Decimal::ParseFittingField(std::string_view text, int decimals) {
   using decimal_field_form::AddDigits;
   const char* const p = text.data();
   const std::size_t w = text.size();
-  std::size_t i = decimal_field_form::LeadingBlanks(text);
+  std::size_t i = LeadingBlanks(text);
   if (i == w) return Decimal();
   const bool negative = p[i] == '-';
   if (negative) ++i;
