@@ -1,8 +1,8 @@
 #include "platform/dates/date.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/text/byte_lanes.h"
 
 namespace platform {
 namespace {
@@ -152,9 +152,7 @@ Date Date::FromStoredText(std::string_view text) {
   if (text.size() < 8) return Date();
   // Every date field of every record is read through here: the eight bytes are tested and
   // turned into digits as one word.
-  std::uint64_t word;
-  std::memcpy(&word, text.data(), 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const std::uint64_t word = LoadLanes(text.data());
   constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
   // A byte is a digit when its high half is 3 and adding 6 keeps it so (0x30 to 0x39).
   if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) return Date();
