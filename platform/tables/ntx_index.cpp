@@ -288,17 +288,11 @@ TableOpenStatus NtxIndex::Open(std::string_view systemPath, KeptPages kept) {
   const bool keep = !kept.Empty() && openStamp_ && *openStamp_ == kept.stamp_ &&
                     std::memcmp(kept.header_, headerSeen_, sizeof headerSeen_) == 0 &&
                     kept.keyText_ == keyText_ && kept.keyDecimals_ == keyDecimals_;
-  if (keep) {
-    SwapPages(kept);
-  } else {
-    // Slots are made as pages come in, up to the fixed number.
-    cache_.clear();
-    cache_.reserve(kCachePages);
-    blocks_.clear();
-    cacheIndex_.Clear();
-    hand_ = 0;
-  }
-  lastSlot_ = static_cast<std::size_t>(-1);
+  // Otherwise the cache starts empty, as a new index's does; either way the pages cached before
+  // this open go with `kept`. Slots are made as pages come in, up to the fixed number.
+  if (!keep) kept = KeptPages();
+  SwapPages(kept);
+  cache_.reserve(kCachePages);
   begins_ = 0;
   headerView_.Unmap();
   return TableOpenStatus::kOpened;
