@@ -1,5 +1,6 @@
 #include "platform/tables/ntx_index.h"
 #include "platform/text/little_endian.h"
+#include "platform/text/short_copy.h"
 
 #include <algorithm>
 #include <bit>
@@ -590,9 +591,9 @@ std::uint32_t NtxIndex::ChildOf(const unsigned char* page, int slot) const { ret
 [[gnu::always_inline]] inline NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   const unsigned char* item = ItemAt(page, path_.back().slot);
   currentRecord_ = U32(item + 4);
-  // The key's storage stays from entry to entry; only its bytes change.
+  // The key's storage stays from entry to entry; only its bytes change, a key's few bytes inline.
   currentKey_.resize(static_cast<std::size_t>(keySize_));
-  std::memcpy(currentKey_.data(), item + 8, static_cast<std::size_t>(keySize_));
+  CopyShort(currentKey_.data(), item + 8, static_cast<std::size_t>(keySize_));
   onEntry_ = true;
   pathStructure_ = structure_;
   return Status::kOk;

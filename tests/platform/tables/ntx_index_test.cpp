@@ -284,7 +284,8 @@ TEST(NtxIndexPages, AnInsertAfterAnotherProgramRewroteThePagesFollowsTheirNewLay
   }
 }
 
-// 1 to 7: a key shorter than a word; 8 and 16: whole words; 9, 14, 20 and 33: words and a few bytes.
-INSTANTIATE_TEST_SUITE_P(KeySizes, NtxIndexSearch, ::testing::Values(1, 3, 7, 8, 9, 14, 16, 20, 33));
+// 1 to 7: a key shorter than a word; 8 and 16: whole words; 9, 14, 20 and 33: words and a few bytes;
+// 70: a key longer than the cursor copies in a few moves.
+INSTANTIATE_TEST_SUITE_P(KeySizes, NtxIndexSearch, ::testing::Values(1, 3, 7, 8, 9, 14, 16, 20, 33, 70));
 
 }  // namespace
