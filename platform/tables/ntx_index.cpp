@@ -380,19 +380,26 @@ bool NtxIndex::Corrupt(const std::string& problem) {
   return false;
 }
 
+// Begin's rare parts are out of its line, so that the look at an unchanged header through the
+// view keeps few registers.
+[[gnu::noinline]] bool NtxIndex::LockFailed() {
+  osError_ = file_.LastError();
+  return Corrupt("index lock failed");
+}
+
+[[gnu::noinline]] bool NtxIndex::ReadHeaderStart(unsigned char* h, std::size_t size) {
+  if (file_.ReadAt(0, h, size) == static_cast<long long>(size)) return true;
+  End();
+  return Corrupt("index header cannot be read");
+}
+
 bool NtxIndex::Begin(bool exclusive) {
-  if (!file_.Lock(kIndexLock, 1, exclusive, true)) {
-    osError_ = file_.LastError();
-    return Corrupt("index lock failed");
-  }
+  if (!file_.Lock(kIndexLock, 1, exclusive, true)) return LockFailed();
   locked_ = true;
   // An index attached for a seek or two is not worth a mapping; one in steady use is.
   if (!headerView_.IsMapped() && ++begins_ == kBeginsBeforeView) headerView_.Map(file_, kNtxPageSize);
   unsigned char h[24];
-  if (!headerView_.CopyOut(0, h, sizeof h) && file_.ReadAt(0, h, sizeof h) != static_cast<long long>(sizeof h)) {
-    End();
-    return Corrupt("index header cannot be read");
-  }
+  if (!headerView_.CopyOut(0, h, sizeof h) && !ReadHeaderStart(h, sizeof h)) return false;
   // Mostly nothing changed: the header's fields that Begin looks at, bytes 0 to 15 and the items
   // per page at 18, in three compares against those last taken from it or written to it.
   std::uint64_t seenLow, seenHigh, nowLow, nowHigh;
@@ -406,6 +413,10 @@ bool NtxIndex::Begin(bool exclusive) {
   if (((seenLow ^ nowLow) | (seenHigh ^ nowHigh) | static_cast<std::uint64_t>(seenItems ^ nowItems)) == 0) {
     return true;
   }
+  return TakeChangedHeader(h);
+}
+
+[[gnu::noinline]] bool NtxIndex::TakeChangedHeader(const unsigned char* h) {
   const bool sameShape = U16(h) == signature_ && static_cast<int>(U16(h + 12)) == itemSize_ &&
                          static_cast<int>(U16(h + 14)) == keySize_ && static_cast<int>(U16(h + 18)) == maxItems_;
   if (!sameShape) {

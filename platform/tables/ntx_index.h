@@ -171,6 +171,9 @@ class NtxIndex {
   void SwapPages(KeptPages& kept);  // the cached pages, with those kept
   bool ReadHeader(bool initial);
   bool Begin(bool exclusive);
+  bool LockFailed();
+  bool ReadHeaderStart(unsigned char* h, std::size_t size);  // through the file, where no view serves
+  bool TakeChangedHeader(const unsigned char* h);  // Begin's part for a header another program changed
   void NoteHeader();  // after any change of the fields Begin compares with the header
   void End();
   void DropCache();
