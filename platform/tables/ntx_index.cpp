@@ -507,14 +507,17 @@ std::size_t NtxIndex::Victim() {
   }
 }
 
+[[gnu::always_inline]] inline const unsigned char* NtxIndex::CachedAt(std::uint32_t offset, std::size_t slot) {
+  if (slot >= cache_.size() || cache_[slot].offset != offset || offset == 0) return nullptr;
+  cache_[slot].referenced = true;
+  return cache_[slot].bytes;
+}
+
 [[gnu::always_inline]] inline const unsigned char* NtxIndex::Page(std::uint32_t offset, Fetch fetch,
                                                                   bool* needLock, std::size_t* hint) {
   // The slot where the caller found a page last holds the page asked for most of the time: the
   // page asked for last, or for a seek the page at the same level of the last seek.
-  if (*hint < cache_.size() && cache_[*hint].offset == offset && offset != 0) {
-    cache_[*hint].referenced = true;
-    return cache_[*hint].bytes;
-  }
+  if (const unsigned char* hinted = CachedAt(offset, *hint)) return hinted;
   const std::size_t found = cacheIndex_.Find(offset);
   if (found != PageMap::kNone) {
     CachedPage& c = cache_[found];
@@ -743,6 +746,22 @@ NtxIndex::Status NtxIndex::Locate(std::string_view key, std::uint32_t record) {
 }
 
 NtxIndex::Status NtxIndex::Next() {
+  if (onEntry_ && pathStructure_ == structure_ && !path_.empty()) {
+    // Most steps of a walk go to the next item of the same leaf, in the slot where the leaf was
+    // found last: taken here without a call, so that the step saves no registers. Any other step,
+    // and one that would pass the bound on steps, goes the whole way.
+    Level& top = path_.back();
+    const unsigned char* page = CachedAt(top.page, lastSlot_);
+    if (page != nullptr && top.slot + 1 < Count(page) && ChildOf(page, top.slot + 1) == 0 && steps_ < StepBound()) {
+      ++steps_;
+      top.slot += 1;
+      return SetCurrent(page);
+    }
+  }
+  return NextAcross();
+}
+
+[[gnu::noinline]] NtxIndex::Status NtxIndex::NextAcross() {
   if (!onEntry_) return Status::kEnd;
   if (pathStructure_ == structure_ && !path_.empty()) {
     // Most steps of a walk go to the next item of the same leaf, which is in the cache.

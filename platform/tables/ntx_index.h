@@ -180,6 +180,8 @@ class NtxIndex {
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock) {
     return Page(offset, fetch, needLock, &lastSlot_);
   }
+  // The page at `offset` when cache slot `slot` holds it, else null.
+  const unsigned char* CachedAt(std::uint32_t offset, std::size_t slot);
   // As above, looking first at the cache slot `hint` names, and naming there the page's slot.
   const unsigned char* Page(std::uint32_t offset, Fetch fetch, bool* needLock, std::size_t* hint);
   const unsigned char* ReadPage(std::uint32_t offset, Fetch fetch, bool* needLock);
@@ -196,6 +198,7 @@ class NtxIndex {
   Status SeekLocked(std::string_view key, bool upperBound);
   Status LocateLocked(std::string_view key, std::uint32_t record);
   Status NextStep(bool mayRead, bool* needLock);
+  Status NextAcross();  // Next, for any step but the usual one
   std::uint64_t StepBound() const;
   bool Corrupt(const std::string& problem);
   bool Decode(std::uint32_t offset, LogicalPage* page);
