@@ -348,7 +348,14 @@ template <std::size_t kRoom>
 // more places. Inlined into the writers, which call it for every number field.
 [[gnu::always_inline]] inline DecimalUnits UnitsAtScale(DecimalUnits units, int scale, int decimals) {
   if (decimals >= scale) return Scaled(units, decimals - scale);
-  return DivideRounded(units, Pow10(scale - decimals));
+  // Places rounded away, as at most positions, whose quantity of two places goes into a field
+  // without any. A value of a machine word and a power of ten up to 10^18 are DivideRounded's
+  // own first case, taken here without the call and the wide power.
+  const int places = scale - decimals;
+  if (places <= kMaxWordPower && Fits64(units)) {
+    return DivideRoundedWord(static_cast<std::int64_t>(units), static_cast<std::int64_t>(kPowersOfTen.value[places]));
+  }
+  return DivideRounded(units, Pow10(places));
 }
 
 }  // namespace
