@@ -334,13 +334,15 @@ template <std::size_t kRoom>
 // registers instead of being passed and saved around a call.
 [[gnu::always_inline]] inline bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
   const bool negative = units < 0;
-  const DecimalUnits magnitude = negative ? -units : units;
-  if (magnitude > static_cast<DecimalUnits>(UINT64_MAX) || width > 32) {
-    return WriteWideUnits(out, width, magnitude, negative, decimals, fill, sign);
+  // Told on the value's two words, without its negation in 128 bits; a magnitude beyond INT64_MAX
+  // goes the wide way, which writes the same text.
+  if (!Fits64(units) || width > 32) {
+    return WriteWideUnits(out, width, negative ? -units : units, negative, decimals, fill, sign);
   }
+  const auto word = static_cast<std::uint64_t>(static_cast<std::int64_t>(units));
   char buffer[32];
   std::memset(buffer, fill, sizeof buffer);
-  char* const text = WordFixedDigits(buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude), decimals);
+  char* const text = WordFixedDigits(buffer + sizeof buffer, negative ? 0 - word : word, decimals);
   return PlaceText(out, width, buffer, text, negative, sign, fill);
 }
 
