@@ -88,14 +88,25 @@ class DistinctList {
     for (const std::string& text : list) FirstMet(text);
   }
 
-  void Add(std::string_view text) {
-    if (FirstMet(text)) list_.emplace_back(text);
+  // Appends the text when it was not met yet. Laid out where the pass asks, at every counted
+  // position: a short text already met, the usual case, costs no call; a new text and a long
+  // one go out of line.
+  [[gnu::always_inline]] void Add(std::string_view text) {
+    if (text.size() > ShortTextSet::kMaxSize) {
+      AddLong(text);
+    } else if (shortTexts_.Insert(text)) {
+      Append(text);
+    }
   }
 
  private:
-  // True when the text is met for the first time. Laid out where the pass asks, at every
-  // counted position.
-  [[gnu::always_inline]] bool FirstMet(std::string_view text) {
+  [[gnu::noinline]] void AddLong(std::string_view text) {
+    if (FirstMet(text)) Append(text);
+  }
+  [[gnu::noinline]] void Append(std::string_view text) { list_.emplace_back(text); }
+
+  // True when the text is met for the first time.
+  bool FirstMet(std::string_view text) {
     if (text.size() <= ShortTextSet::kMaxSize) return shortTexts_.Insert(text);
     return longTexts_.emplace(text).second;
   }

@@ -81,6 +81,22 @@ void DocumentKey(const Decimal& number, std::string* key) {
   }
 }
 
+// Year and month as the work table's rows store them, made once for all rows of a header: the
+// year right-aligned in four characters, the month in two digits; the empty date is year "   0"
+// and a blank month. Both are cut from the date's stored form, whose year has leading zeros
+// where the row's has blanks (a year is at least 1, so only the first three can be zeros).
+void YearAndMonth(const platform::Date& date, std::string* year, std::string* month) {
+  char stored[8];
+  date.WriteStoredText(stored);
+  if (date.IsEmpty()) {
+    year->assign("   0");
+  } else {
+    AssignField(year, std::string_view(stored, 4));
+    for (std::size_t i = 0; i < 3 && (*year)[i] == '0'; ++i) (*year)[i] = ' ';
+  }
+  AssignField(month, std::string_view(stored + 4, 2));
+}
+
 // The fields of the work table, in their order.
 enum WorkField { kJahr = 1, kMonat, kWg, kNummer, kKreditor, kText1, kText2, kMenge, kBestand, kGpreis };
 
@@ -157,9 +173,7 @@ class Pass {
     if (date < run_.DVON || date > run_.DBIS || !(invoice || credit)) return;
     ++run_.NZAHL;
     header_.credit = credit;
-    // Year and month as the work table's rows store them, made once for all rows of the header.
-    header_.year = platform::PadLeft(std::to_string(date.Year()), 4);
-    header_.month = date.ToText().substr(3, 2);
+    YearAndMonth(date, &header_.year, &header_.month);
     header_.byNumber = as35_.View().starts_with("R");
     DocumentKey(as04_.Number(), &csuch_);
     const std::string& csuch = csuch_;

@@ -1,6 +1,7 @@
 #include "platform/dates/date.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/text/byte_lanes.h"
 
@@ -138,14 +139,21 @@ std::optional<Date> Date::FromText(std::string_view text) {
 }
 
 std::string Date::ToStoredText() const {
-  if (IsEmpty()) return std::string(8, ' ');
+  char text[8];
+  WriteStoredText(text);
+  return std::string(text, sizeof text);
+}
+
+void Date::WriteStoredText(char* out) const {
+  if (IsEmpty()) {
+    std::memset(out, ' ', 8);
+    return;
+  }
   int y, m, d;
   YmdOf(serial_, y, m, d);
-  char text[8];
-  PutDigits(text, y, 4);
-  PutDigits(text + 4, m, 2);
-  PutDigits(text + 6, d, 2);
-  return std::string(text, sizeof text);
+  PutDigits(out, y, 4);
+  PutDigits(out + 4, m, 2);
+  PutDigits(out + 6, d, 2);
 }
 
 Date Date::FromStoredText(std::string_view text) {

@@ -28,6 +28,8 @@ class Date {
   static std::optional<Date> FromText(std::string_view text);
   // "YYYYMMDD"; the empty date is eight blanks.
   std::string ToStoredText() const;
+  // The same eight characters written into out[0, 8).
+  void WriteStoredText(char* out) const;
   // Reads the stored form; blanks or anything invalid give the empty date.
   static Date FromStoredText(std::string_view text);
 

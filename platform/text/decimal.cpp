@@ -334,13 +334,15 @@ template <std::size_t kRoom>
 // registers instead of being passed and saved around a call.
 [[gnu::always_inline]] inline bool WriteUnits(char* out, int width, DecimalUnits units, int decimals, char fill, bool sign) {
   const bool negative = units < 0;
-  const DecimalUnits magnitude = negative ? -units : units;
-  if (magnitude > static_cast<DecimalUnits>(UINT64_MAX) || width > 32) {
-    return WriteWideUnits(out, width, magnitude, negative, decimals, fill, sign);
+  // Told on the value's two words, without its negation in 128 bits; a magnitude beyond INT64_MAX
+  // goes the wide way, which writes the same text.
+  if (!Fits64(units) || width > 32) {
+    return WriteWideUnits(out, width, negative ? -units : units, negative, decimals, fill, sign);
   }
+  const auto word = static_cast<std::uint64_t>(static_cast<std::int64_t>(units));
   char buffer[32];
   std::memset(buffer, fill, sizeof buffer);
-  char* const text = WordFixedDigits(buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude), decimals);
+  char* const text = WordFixedDigits(buffer + sizeof buffer, negative ? 0 - word : word, decimals);
   return PlaceText(out, width, buffer, text, negative, sign, fill);
 }
 
@@ -348,7 +350,14 @@ template <std::size_t kRoom>
 // more places. Inlined into the writers, which call it for every number field.
 [[gnu::always_inline]] inline DecimalUnits UnitsAtScale(DecimalUnits units, int scale, int decimals) {
   if (decimals >= scale) return Scaled(units, decimals - scale);
-  return DivideRounded(units, Pow10(scale - decimals));
+  // Places rounded away, as at most positions, whose quantity of two places goes into a field
+  // without any. A value of a machine word and a power of ten up to 10^18 are DivideRounded's
+  // own first case, taken here without the call and the wide power.
+  const int places = scale - decimals;
+  if (places <= kMaxWordPower && Fits64(units)) {
+    return DivideRoundedWord(static_cast<std::int64_t>(units), static_cast<std::int64_t>(kPowersOfTen.value[places]));
+  }
+  return DivideRounded(units, Pow10(places));
 }
 
 }  // namespace

@@ -25,6 +25,16 @@ namespace decimal_field_form {
   return at;
 }
 
+// The same without a bound, for digits that a byte other than a digit is known to follow.
+[[gnu::always_inline]] inline std::size_t AddDigitsBefore(const char* text, std::size_t at, std::uint64_t& value) {
+  unsigned digit;
+  while ((digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0')) <= 9) {
+    value = value * 10 + digit;
+    ++at;
+  }
+  return at;
+}
+
 }  // namespace decimal_field_form
 
 inline Decimal Decimal::ParseFittingField(std::string_view text, int decimals) {
@@ -39,15 +49,22 @@ inline Decimal Decimal::ParseFittingField(std::string_view text, int decimals) {
   const bool negative = p[i] == '-';
   if (negative) ++i;
   const std::size_t point = decimals == 0 ? w : w - static_cast<std::size_t>(decimals) - 1;
-  if (point == w || p[point] == '.') {
-    std::uint64_t value = 0;
-    if (AddDigits(p, i, point, value) == point && (point == w || AddDigits(p, point + 1, w, value) == w)) {
-      const DecimalUnits units = static_cast<DecimalUnits>(value);
-      Decimal d;
-      d.units_ = negative ? -units : units;
-      d.scale_ = decimals;
-      return d;
-    }
+  std::uint64_t value = 0;
+  bool read;
+  if (point == w) {
+    read = AddDigits(p, i, w, value) == w;
+  } else {
+    // The point in its place ends the whole part's digits (i is not past it: a blank or a "-"
+    // there would have been the point), so they need no test of the field's end.
+    read = p[point] == '.' && decimal_field_form::AddDigitsBefore(p, i, value) == point &&
+           AddDigits(p, point + 1, w, value) == w;
+  }
+  if (read) {
+    const DecimalUnits units = static_cast<DecimalUnits>(value);
+    Decimal d;
+    d.units_ = negative ? -units : units;
+    d.scale_ = decimals;
+    return d;
   }
   return ParseOrZero(text);
 }

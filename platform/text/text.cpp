@@ -79,8 +79,6 @@ template <typename Half>
 
 void UpperInPlace(char* text, std::size_t size) { TurnCase(text, size, 'a'); }
 void LowerInPlace(char* text, std::size_t size) { TurnCase(text, size, 'A'); }
-void UpperInPlace(std::string& text) { UpperInPlace(text.data(), text.size()); }
-void LowerInPlace(std::string& text) { LowerInPlace(text.data(), text.size()); }
 
 static bool IsBlankLike(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

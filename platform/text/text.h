@@ -16,11 +16,12 @@ inline char UpperAscii(char c) {
 inline char LowerAscii(char c) {
   return static_cast<unsigned char>(c - 'A') < 26 ? static_cast<char>(c - 'A' + 'a') : c;
 }
-void UpperInPlace(std::string& text);
-void LowerInPlace(std::string& text);
 // The same for `size` bytes at `text`, eight at a time.
 void UpperInPlace(char* text, std::size_t size);
 void LowerInPlace(char* text, std::size_t size);
+// A text's bytes in place; inline, as the pass turns two keys per position.
+inline void UpperInPlace(std::string& text) { UpperInPlace(text.data(), text.size()); }
+inline void LowerInPlace(std::string& text) { LowerInPlace(text.data(), text.size()); }
 
 // True when the text holds nothing but blanks, tabs, CR and LF.
 bool IsEmptyText(std::string_view text);

@@ -235,6 +235,33 @@ TEST_F(ExportPassTest, WithBothEndsEmptyOnlyUndatedDocumentsMatch) {
             "FIRMA          MUSTER GMBH\r\nZEITRAUM         .  .   -   .  .  \r\n");
 }
 
+// A row's year stands right-aligned with blanks in front, whatever its number of digits; the
+// month keeps its leading zero.
+TEST_F(ExportPassTest, YearsOfFewerThanFourDigitsStandRightAlignedInTheirRows) {
+  WriteDataRoot({{"1", "R", "00010101", ""},
+                 {"2", "R", "00091231", ""},
+                 {"3", "R", "00990615", ""},
+                 {"4", "R", "09990228", ""},
+                 {"5", "R", "10001130", ""},
+                 {"6", "R", "99991231", ""}},
+                {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000002-00", "", "2", "B", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000003-00", "", "3", "C", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000004-00", "", "4", "D", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000005-00", "", "5", "E", "", "", "1", "1", "1.00", "1"),
+                 Pos("0000006-00", "", "6", "F", "", "", "1", "1", "1.00", "1")},
+                {}, {});
+  zel::Run().DVON = Ymd(1, 1, 1);
+  zel::Run().DBIS = Ymd(9999, 12, 31);
+  EXPECT_EQ(Export(), 6);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const char* numbers = "         1         0      1.00      1.00";
+  EXPECT_EQ(folder.Read("zel_um.txt"),
+            Line("   1", "01", "1", "A", "", "", "", numbers) + Line("   9", "12", "1", "B", "", "", "", numbers) +
+                Line("  99", "06", "1", "C", "", "", "", numbers) + Line(" 999", "02", "1", "D", "", "", "", numbers) +
+                Line("1000", "11", "1", "E", "", "", "", numbers) + Line("9999", "12", "1", "F", "", "", "", numbers));
+}
+
 TEST_F(ExportPassTest, APeriodBackwardsExportsNothingButStillWritesEveryFile) {
   WriteDataRoot({{"1", "R", "20040801", ""}},
                 {Pos("0000001-00", "", "1", "A", "", "", "1", "1", "1.50", "1")}, {}, {});

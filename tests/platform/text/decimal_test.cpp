@@ -155,6 +155,38 @@ TEST(Decimals, FixedTextAtTheEdgesOfAMachineWord) {
   EXPECT_EQ(D("-1.5").ToFixed(70, 1), std::string(66, ' ') + "-1.5");
 }
 
+// A value written with fewer places than it has is rounded half away from zero: a value of a
+// machine word in the word's own division, any other in 128 bits. At the edges of a word, at
+// halves and at every number of places rounded away, the text is that of the value rounded here
+// in 128 bits and then written as it is.
+TEST(Decimals, WrittenTextRoundsAwayPlacesAsWideArithmeticDoes) {
+  using Units = platform::DecimalUnits;
+  constexpr Units kMax = INT64_MAX;
+  const Units units[] = {0, 1, -1, 4, 5, -5, 15, -15, 149, 150, -150, 250, -250, 999999999,
+                         kMax, -kMax, -kMax - 1, kMax + 1, -kMax - 2, kMax / 2 + 1};
+  for (const Units u : units) {
+    for (int scale = 1; scale <= 18; ++scale) {
+      for (int decimals = 0; decimals < scale; ++decimals) {
+        Units d = 1;
+        for (int i = decimals; i < scale; ++i) d *= 10;
+        Units q = u / d, r = u % d;
+        if (2 * (r < 0 ? -r : r) >= d) q += u < 0 ? -1 : 1;
+        const std::string expected = Decimal::FromUnits(q, decimals).ToFixed(44, decimals);
+        std::string out(44, '?');
+        EXPECT_TRUE(Decimal::FromUnits(u, scale).WriteFixed(out.data(), 44, decimals));
+        EXPECT_EQ(out, expected) << Decimal::FromUnits(u, scale).ToText() << " at " << decimals;
+        // Narrow enough for the writer of a machine word's text, where the value's text fits.
+        const std::size_t length = expected.size() - expected.find_first_not_of(' ');
+        if (length <= 30) {
+          std::string narrow(30, '?');
+          EXPECT_TRUE(Decimal::FromUnits(u, scale).WriteFixed(narrow.data(), 30, decimals));
+          EXPECT_EQ(narrow, expected.substr(14)) << Decimal::FromUnits(u, scale).ToText() << " at " << decimals;
+        }
+      }
+    }
+  }
+}
+
 TEST(Decimals, ZeroPaddedTextCountsTheSignButWritesZero) {
   struct Case {
     const char* value;
