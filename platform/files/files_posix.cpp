@@ -269,13 +269,15 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
   const mode_t rights = permissions ? static_cast<mode_t>(*permissions) : 0666;
   const bool existing = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
   if (!existing) g_resolved.Clear();
-  std::string native;
+  // Opened under its remembered name, the file keeps its entry as it is: nothing to copy or
+  // remember again.
+  bool remembered = false;
   if (const std::string* known = existing ? g_resolved.Find(systemPath, base) : nullptr) {
-    native = *known;
     ++g_calls.opens;
-    handle_ = ::open(native.c_str(), flags, rights);
-    const int error = errno;
-    if (handle_ < 0) {
+    handle_ = ::open(known->c_str(), flags, rights);
+    remembered = handle_ >= 0;
+    if (!remembered) {
+      const int error = errno;
       // Nothing there any more under that name: it is looked for again below.
       g_resolved.Forget(systemPath, base);
       if (error != ENOENT && error != ENOTDIR) {
@@ -284,6 +286,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
       }
     }
   }
+  std::string native;
   if (handle_ < 0) {
     native = NativePath(systemPath, base);
     ++g_calls.opens;
@@ -302,7 +305,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
     lastError_ = EISDIR;
     return false;
   }
-  if (existing) g_resolved.Remember(systemPath, base, native);
+  if (existing && !remembered) g_resolved.Remember(systemPath, base, native);
   // The umask must not narrow or widen rights that the caller asked for explicitly.
   if (permissions && (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew)) {
     ++g_calls.lookups;

@@ -90,6 +90,36 @@ TEST(CaseBlindFiles, AFileOpenedAgainIsFoundAgainWhateverAnotherProgramDidMeanwh
   EXPECT_EQ(read(), "error " + std::to_string(EISDIR));
 }
 
+TEST(CaseBlindFiles, NamesOpenedAgainInTurnKeepTheFileEachFoundFirst) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("Index"));
+  folder.Write("Index/la1001.ntx", "one");
+  folder.Write("Index/LA1004.NTX", "four");
+  folder.Write("Index/a.ntx", "lower");
+  folder.Write("Index/A.NTX", "upper");
+  const struct {
+    std::string name;
+    std::string content;
+  } cases[] = {
+      {"\\INDEX\\LA1001.NTX", "one"}, {"\\index\\la1004.ntx", "four"}, {"\\Index\\La1001.Ntx", "one"},
+      {"\\INDEX\\a.ntx", "lower"},    {"\\index\\A.NTX", "upper"},     {"\\INDEX\\LA1004.NTX", "four"},
+  };
+  long long listings = 0;
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) listings = platform::FileCalls().listings;
+    for (const auto& c : cases) {
+      platform::File file;
+      ASSERT_TRUE(file.Open(folder.System() + c.name, platform::OpenMode::kRead)) << c.name;
+      char buffer[16];
+      const long long n = file.Read(buffer, sizeof buffer);
+      EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(n, 0LL))), c.content)
+          << c.name << " in round " << round;
+    }
+  }
+  // After the first round every name is opened under the name found for it then.
+  EXPECT_EQ(platform::FileCalls().listings, listings);
+}
+
 TEST(CaseBlindFiles, NamesWithoutAFolderUseTheDefaultFolderWhenAsked) {
   TempFolder folder;
   folder.Write("zel_um.dbf", "table");
