@@ -208,10 +208,17 @@ std::string BaseName(std::string_view file) {
 
 // Clipper's default extensions for a name that has none.
 std::string WithExtension(std::string_view file, std::string_view extension) {
-  std::size_t start = file.find_last_of("\\/:");
-  start = start == std::string_view::npos ? 0 : start + 1;
-  if (file.substr(start).find('.') != std::string_view::npos) return std::string(file);
-  return std::string(file) + std::string(extension);
+  // A dot after the last folder or drive separator is the name's own extension; one look from
+  // the end finds either first.
+  for (std::size_t i = file.size(); i > 0; --i) {
+    const char c = file[i - 1];
+    if (c == '.') return std::string(file);
+    if (c == '\\' || c == '/' || c == ':') break;
+  }
+  std::string named;
+  named.reserve(file.size() + extension.size());
+  named.append(file).append(extension);
+  return named;
 }
 
 void SetBlankRecord(Area& a) { a.record.assign(a.table.RecordLength(), ' '); }
@@ -777,9 +784,11 @@ bool DbSetIndex(std::string_view file) {
   index.file = WithExtension(file, ".ntx");
   const std::string& name = index.file;
   index.ntx = std::make_unique<NtxIndex>();
-  NtxIndex::KeptPages kept = a->keptPages.Take(name).value_or(NtxIndex::KeptPages());
-  for (;;) {
-    const TableOpenStatus s = index.ntx->Open(name, std::exchange(kept, NtxIndex::KeptPages()));
+  std::optional<NtxIndex::KeptPages> kept = a->keptPages.Take(name);
+  for (bool first = true;; first = false) {
+    // The kept pages go to the first open only, moved straight into it.
+    const TableOpenStatus s =
+        index.ntx->Open(name, first && kept ? std::move(*kept) : NtxIndex::KeptPages());
     if (s == TableOpenStatus::kOpened) break;
     if (s == TableOpenStatus::kRefused) return false;
     const std::string why = index.ntx->Problem().empty() ? "open" : index.ntx->Problem();

@@ -240,6 +240,31 @@ TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
   EXPECT_EQ(DbAreaNumber("Later"), 1);
 }
 
+// A name without an extension of its own gets the table's or index's: a dot in a folder's name
+// or a drive's colon is no extension.
+TEST_F(TableEngine, NamesWithoutAnExtensionGetTheDefaultOne) {
+  const struct {
+    bool index;
+    std::string given;
+    std::string opened;
+  } cases[] = {
+      {false, "plain", "plain.dbf"},          {false, "own.ext", "own.ext"},
+      {false, "v1.0\\plain", "v1.0\\plain.dbf"}, {false, "v1.0\\own.x", "v1.0\\own.x"},
+      {false, "dot.", "dot."},                {false, "C:plain", "C:plain.dbf"},
+      {true, "plain", "plain.ntx"},           {true, "v1.0/plain", "v1.0/plain.ntx"},
+      {true, "own.idx", "own.idx"},
+  };
+  MakeArticles("base.dbf");
+  for (const auto& c : cases) {
+    seen_.clear();
+    const std::string given = c.given.rfind("C:", 0) == 0 ? c.given : Path(c.given);
+    const std::string opened = c.given.rfind("C:", 0) == 0 ? c.opened : Path(c.opened);
+    EXPECT_FALSE(c.index ? DbSetIndex(given) : DbUseArea(given)) << c.given;
+    ASSERT_EQ(seen_.size(), 1u) << c.given;
+    EXPECT_EQ(seen_[0].filename, opened) << c.given;
+  }
+}
+
 // Aliases are looked up again and again in every spelling: each look-up answers the area open
 // under that alias now, across opens and closes and many aliases alike in their bytes.
 TEST_F(TableEngine, AliasesFindTheirAreasInEverySpellingAcrossOpensAndCloses) {
