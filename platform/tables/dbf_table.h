@@ -3,6 +3,7 @@
 // cache, record writes, the shared-mode append and the Clipper record locks. Used by the work
 // areas of the table engine; knows nothing of indexes or of the error box.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,15 @@ class DbfTable {
       if (view_.CopyOut(RecordOffset(recno), record->data(), recordLength_)) return true;
       return ReadThroughBlocks(recno, record);
     }
+    // Inline too, a record within that count of a table read through the block cache that the
+    // block of the last read holds (a walk stays in one block for a while): the hit that
+    // ReadThroughBlocks looks for first, taken as it takes it.
+    if (recno <= knownCount_ && !view_.IsMapped() && lastBlock_ < blocks_.size() &&
+        blocks_[lastBlock_].Holds(recno)) {
+      ++useCounter_;
+      ReadFromBlock(blocks_[lastBlock_], recno, record);
+      return true;
+    }
     return ReadRecordChecked(recno, record);
   }
   void DropCache();
@@ -126,7 +136,16 @@ class DbfTable {
   long RecordsPerBlock() const;
 
   // Copies one record out of a block into *record, keeping its storage.
-  void CopyRecord(const std::string& block, std::size_t at, std::string* record) const;
+  void CopyRecord(const std::string& block, std::size_t at, std::string* record) const {
+    record->resize(recordLength_);
+    std::memcpy(record->data(), block.data() + at, recordLength_);
+  }
+  // A read that block `b`, which holds the record, serves (useCounter_ counted for it already).
+  void ReadFromBlock(Block& b, long recno, std::string* record) {
+    b.lastUse = useCounter_;
+    lastRead_ = recno;
+    CopyRecord(b.bytes, static_cast<std::size_t>(recno - b.first) * recordLength_, record);
+  }
 
   File file_;
   MappedRegion view_;

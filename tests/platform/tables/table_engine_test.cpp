@@ -1086,6 +1086,50 @@ TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
 // A table too large for a view is read through a cache of blocks: a record another program
 // changed is read afresh once we hold its lock, and our own write is what the cache then holds,
 // whether the record came in by a jump or in a walk.
+// A large table's records come through its blocks: walked across the blocks' edges and reached by
+// jumps before, into and past the block the last read used, each record is the one of its number.
+TEST_F(TableEngine, ALargeTablesRecordsReadThroughItsBlocksAreTheirOwn) {
+  const std::size_t hl = 32 + 1 * 32 + 2;
+  const std::size_t rl = 11;
+  const long count = 9 * 1024 * 1024 / static_cast<long>(rl);  // beyond what a view is taken for
+  const long perBlock = 32 * 1024 / static_cast<long>(rl);
+  ASSERT_TRUE(DbCreate(Path("blocks.dbf"), {{"ART", 'C', 10, 0}}));
+  auto art = [](long r) {
+    std::string text = std::to_string(r);
+    return std::string(10 - text.size(), ' ') + text;
+  };
+  {
+    std::string records;
+    records.reserve(static_cast<std::size_t>(count) * rl + 1);
+    for (long r = 1; r <= count; ++r) records += ' ' + art(r);
+    records += '\x1A';
+    File writer;
+    ASSERT_TRUE(writer.Open(Path("blocks.dbf"), OpenMode::kReadWrite));
+    ASSERT_TRUE(writer.WriteAt(hl, records.data(), records.size()));
+    const unsigned char n[4] = {static_cast<unsigned char>(count & 0xFF), static_cast<unsigned char>((count >> 8) & 0xFF),
+                                static_cast<unsigned char>((count >> 16) & 0xFF), 0};
+    ASSERT_TRUE(writer.WriteAt(4, n, 4));
+  }
+  ASSERT_TRUE(DbUseArea(Path("blocks.dbf")));
+  ASSERT_EQ(RecCount(), count);
+  long walked = 0;
+  for (DbGoTop(); !Eof() && RecNo() <= 3 * perBlock + 2; DbSkip()) {
+    ASSERT_EQ(FieldView(1), art(RecNo()));
+    ++walked;
+  }
+  EXPECT_EQ(walked, 3 * perBlock + 2);
+  // The walk's blocks start at 1, 1 + perBlock, ...; a jump reads its record alone.
+  for (const long r : {1L, perBlock, perBlock + 1, 2 * perBlock, 2 * perBlock + 1, perBlock - 1, 3 * perBlock + 3,
+                       count / 2, count / 2 + 1, count / 2 - 1, count / 2, 2 * perBlock + 5, count, count - 1, 1L}) {
+    DbGoto(r);
+    ASSERT_EQ(RecNo(), r);
+    EXPECT_EQ(FieldView(1), art(r)) << r;
+  }
+  DbGoto(count + 1);
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(TableEngine, ALargeTablesCachedRecordsFollowTheLockAndOurWrites) {
   const std::size_t hl = 32 + 3 * 32 + 2;
   const std::size_t rl = 27;
