@@ -468,6 +468,19 @@ int SetLock(int handle, bool wait, struct flock* fl) {
 #endif
 }
 
+// A lock call that did not succeed: made again while a signal interrupted it, else its error
+// kept. Out of line, so that the usual call, which succeeds at once, keeps nothing across it.
+[[gnu::noinline, gnu::cold]] bool LockAfterFailure(int handle, bool wait, struct flock fl, int* lastError) {
+  for (;;) {
+    if (errno != EINTR) {
+      *lastError = errno;
+      return false;
+    }
+    ++g_calls.locks;
+    if (SetLock(handle, wait, &fl) == 0) return true;
+  }
+}
+
 }  // namespace
 
 bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
@@ -478,13 +491,9 @@ bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
-  for (;;) {
-    ++g_calls.locks;
-    if (SetLock(handle_, wait, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    lastError_ = errno;
-    return false;
-  }
+  ++g_calls.locks;
+  if (SetLock(handle_, wait, &fl) == 0) return true;
+  return LockAfterFailure(handle_, wait, fl, &lastError_);
 }
 
 bool File::Unlock(std::uint64_t offset, std::uint64_t length) {

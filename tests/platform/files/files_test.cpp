@@ -159,4 +159,26 @@ TEST(FileAccess, ReadWriteSeekAndLocks) {
   EXPECT_NE(missing.LastError(), 0);
 }
 
+TEST(FileAccess, LocksOfTwoHandlesConflictUnlessBothAreShared) {
+  TempFolder folder;
+  platform::File a, b;
+  ASSERT_TRUE(a.Open(folder.System() + "\\L.NTX", platform::OpenMode::kCreate));
+  ASSERT_TRUE(b.Open(folder.System() + "\\L.NTX", platform::OpenMode::kReadWrite));
+  const struct {
+    bool heldExclusive, askedExclusive, granted;
+  } cases[] = {{true, true, false}, {true, false, false}, {false, true, false}, {false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.heldExclusive) + std::to_string(c.askedExclusive));
+    ASSERT_TRUE(a.Lock(1000000000, 1, c.heldExclusive, false));
+    EXPECT_EQ(b.Lock(1000000000, 1, c.askedExclusive, false), c.granted);
+    // A refusal keeps the system's reason; the lock is there to take once released.
+    if (!c.granted) {
+      EXPECT_NE(b.LastError(), 0);
+    }
+    EXPECT_TRUE(a.Unlock(1000000000, 1));
+    EXPECT_TRUE(b.Lock(1000000000, 1, c.askedExclusive, false));
+    EXPECT_TRUE(b.Unlock(1000000000, 1));
+  }
+}
+
 }  // namespace
