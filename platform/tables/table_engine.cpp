@@ -396,10 +396,9 @@ void GoTop(Area& a) {
   FollowCursor(a, s);
 }
 
-// Puts the controlling index's cursor on the current record (after a goto, an append or a
-// change of its key); false when the record has no entry there.
-bool SyncCursor(Area& a, AreaIndex& index) {
-  if (a.cursorSynced) return true;
+// Puts the controlling index's cursor, which stands elsewhere, on the current record (after a
+// goto, an append or a change of its key); false when the record has no entry there.
+[[gnu::noinline]] bool PlaceCursor(Area& a, AreaIndex& index) {
   if (!index.Maintained()) return false;
   const std::string& key = KeyOf(a, index);
   NtxIndex::Status s;
@@ -408,6 +407,11 @@ bool SyncCursor(Area& a, AreaIndex& index) {
   }
   a.cursorSynced = s == NtxIndex::Status::kOk;
   return a.cursorSynced;
+}
+
+// The cursor on the current record. A walk leaves it there, so that test is made inline.
+[[gnu::always_inline]] inline bool SyncCursor(Area& a, AreaIndex& index) {
+  return a.cursorSynced || PlaceCursor(a, index);
 }
 
 bool SeekKey(Area& a, std::string_view key, bool prefix) {
