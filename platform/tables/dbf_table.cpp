@@ -230,6 +230,8 @@ void DbfTable::Forget(long recno) {
   }
 }
 
+void DbfTable::ResizeRecord(std::string* record) const { record->resize(recordLength_); }
+
 bool DbfTable::ReadRecordChecked(long recno, std::string* record) {
   if (recno < 1) return false;
   if (recno > knownCount_ && recno > RecordCount()) return false;

@@ -81,7 +81,7 @@ class DbfTable {
     // Inline for the usual read, a record within the count last learnt of a table read through
     // its view: that count needs no new look, and the view serves it as the file holds it now.
     if (recno >= 1 && recno <= knownCount_ && recno <= sizeBound_ && view_.IsMapped()) {
-      record->resize(recordLength_);
+      FitRecord(record);
       if (view_.CopyOut(RecordOffset(recno), record->data(), recordLength_)) return true;
       return ReadThroughBlocks(recno, record);
     }
@@ -135,9 +135,15 @@ class DbfTable {
   bool ReadThroughBlocks(long recno, std::string* record);
   long RecordsPerBlock() const;
 
+  // Gives *record the record length. A caller's record has it nearly always (it is read into
+  // again and again), so a change of its size is made out of line.
+  void FitRecord(std::string* record) const {
+    if (record->size() != recordLength_) ResizeRecord(record);
+  }
+  void ResizeRecord(std::string* record) const;
   // Copies one record out of a block into *record, keeping its storage.
   void CopyRecord(const std::string& block, std::size_t at, std::string* record) const {
-    record->resize(recordLength_);
+    FitRecord(record);
     std::memcpy(record->data(), block.data() + at, recordLength_);
   }
   // A read that block `b`, which holds the record, serves (useCounter_ counted for it already).

@@ -1088,7 +1088,7 @@ TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
 // whether the record came in by a jump or in a walk.
 // A large table's records come through its blocks: walked across the blocks' edges and reached by
 // jumps before, into and past the block the last read used, each record is the one of its number.
-TEST_F(TableEngine, ALargeTablesRecordsReadThroughItsBlocksAreTheirOwn) {
+TEST_F(TableEngine, RecordsReadThroughBlocksOrAViewAreTheirOwn) {
   const std::size_t hl = 32 + 1 * 32 + 2;
   const std::size_t rl = 11;
   const long count = 9 * 1024 * 1024 / static_cast<long>(rl);  // beyond what a view is taken for
@@ -1128,6 +1128,32 @@ TEST_F(TableEngine, ALargeTablesRecordsReadThroughItsBlocksAreTheirOwn) {
   DbGoto(count + 1);
   EXPECT_TRUE(Eof());
   EXPECT_TRUE(seen_.empty());
+  DbCloseArea();
+  // Read into a text of any size, a record comes out whole and alone, through the blocks of this
+  // table as through the view of a small one.
+  ASSERT_TRUE(DbCreate(Path("small.dbf"), {{"ART", 'C', 10, 0}}));
+  {
+    std::string records;
+    for (long r = 1; r <= 3; ++r) records += ' ' + art(r);
+    records += '\x1A';
+    File writer;
+    ASSERT_TRUE(writer.Open(Path("small.dbf"), OpenMode::kReadWrite));
+    ASSERT_TRUE(writer.WriteAt(hl, records.data(), records.size()));
+    const unsigned char n[4] = {3, 0, 0, 0};
+    ASSERT_TRUE(writer.WriteAt(4, n, 4));
+  }
+  for (const char* name : {"blocks.dbf", "small.dbf"}) {
+    DbfTable table;
+    ASSERT_EQ(table.Open(Path(name)), TableOpenStatus::kOpened);
+    ASSERT_GT(table.RecordCount(), 2);
+    for (const std::size_t size : {std::size_t{0}, rl - 1, rl, rl + 1, std::size_t{100}, std::size_t{1000}}) {
+      for (const long r : {1L, 2L, 3L, 2L}) {
+        std::string record(size, '#');
+        ASSERT_TRUE(table.ReadRecord(r, &record));
+        EXPECT_EQ(record, ' ' + art(r)) << name << " into " << size;
+      }
+    }
+  }
 }
 
 TEST_F(TableEngine, ALargeTablesCachedRecordsFollowTheLockAndOurWrites) {
