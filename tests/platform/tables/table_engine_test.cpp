@@ -1083,11 +1083,9 @@ TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
   EXPECT_TRUE(Eof());
 }
 
-// A table too large for a view is read through a cache of blocks: a record another program
-// changed is read afresh once we hold its lock, and our own write is what the cache then holds,
-// whether the record came in by a jump or in a walk.
 // A large table's records come through its blocks: walked across the blocks' edges and reached by
-// jumps before, into and past the block the last read used, each record is the one of its number.
+// jumps before, into and past the block the last read used, each record is the one of its number;
+// read into a text of any size, from blocks or from a small table's view, it comes out whole.
 TEST_F(TableEngine, RecordsReadThroughBlocksOrAViewAreTheirOwn) {
   const std::size_t hl = 32 + 1 * 32 + 2;
   const std::size_t rl = 11;
@@ -1156,6 +1154,9 @@ TEST_F(TableEngine, RecordsReadThroughBlocksOrAViewAreTheirOwn) {
   }
 }
 
+// A table too large for a view is read through a cache of blocks: a record another program
+// changed is read afresh once we hold its lock, and our own write is what the cache then holds,
+// whether the record came in by a jump or in a walk.
 TEST_F(TableEngine, ALargeTablesCachedRecordsFollowTheLockAndOurWrites) {
   const std::size_t hl = 32 + 3 * 32 + 2;
   const std::size_t rl = 27;
