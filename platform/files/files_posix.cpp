@@ -269,13 +269,15 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
   const mode_t rights = permissions ? static_cast<mode_t>(*permissions) : 0666;
   const bool existing = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
   if (!existing) g_resolved.Clear();
-  std::string native;
+  // Opened under its remembered name, the file keeps its entry as it is: nothing to copy or
+  // remember again.
+  bool remembered = false;
   if (const std::string* known = existing ? g_resolved.Find(systemPath, base) : nullptr) {
-    native = *known;
     ++g_calls.opens;
-    handle_ = ::open(native.c_str(), flags, rights);
-    const int error = errno;
-    if (handle_ < 0) {
+    handle_ = ::open(known->c_str(), flags, rights);
+    remembered = handle_ >= 0;
+    if (!remembered) {
+      const int error = errno;
       // Nothing there any more under that name: it is looked for again below.
       g_resolved.Forget(systemPath, base);
       if (error != ENOENT && error != ENOTDIR) {
@@ -284,6 +286,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
       }
     }
   }
+  std::string native;
   if (handle_ < 0) {
     native = NativePath(systemPath, base);
     ++g_calls.opens;
@@ -302,7 +305,7 @@ bool File::Open(std::string_view systemPath, OpenMode mode, PathBase base,
     lastError_ = EISDIR;
     return false;
   }
-  if (existing) g_resolved.Remember(systemPath, base, native);
+  if (existing && !remembered) g_resolved.Remember(systemPath, base, native);
   // The umask must not narrow or widen rights that the caller asked for explicitly.
   if (permissions && (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew)) {
     ++g_calls.lookups;
@@ -465,6 +468,19 @@ int SetLock(int handle, bool wait, struct flock* fl) {
 #endif
 }
 
+// A lock call that did not succeed: made again while a signal interrupted it, else its error
+// kept. Out of line, so that the usual call, which succeeds at once, keeps nothing across it.
+[[gnu::noinline, gnu::cold]] bool LockAfterFailure(int handle, bool wait, struct flock fl, int* lastError) {
+  for (;;) {
+    if (errno != EINTR) {
+      *lastError = errno;
+      return false;
+    }
+    ++g_calls.locks;
+    if (SetLock(handle, wait, &fl) == 0) return true;
+  }
+}
+
 }  // namespace
 
 bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool wait) {
@@ -475,13 +491,9 @@ bool File::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bool
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
   fl.l_pid = 0;
-  for (;;) {
-    ++g_calls.locks;
-    if (SetLock(handle_, wait, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    lastError_ = errno;
-    return false;
-  }
+  ++g_calls.locks;
+  if (SetLock(handle_, wait, &fl) == 0) return true;
+  return LockAfterFailure(handle_, wait, fl, &lastError_);
 }
 
 bool File::Unlock(std::uint64_t offset, std::uint64_t length) {

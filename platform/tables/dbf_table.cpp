@@ -230,10 +230,7 @@ void DbfTable::Forget(long recno) {
   }
 }
 
-void DbfTable::CopyRecord(const std::string& block, std::size_t at, std::string* record) const {
-  record->resize(recordLength_);
-  std::memcpy(record->data(), block.data() + at, recordLength_);
-}
+void DbfTable::ResizeRecord(std::string* record) const { record->resize(recordLength_); }
 
 bool DbfTable::ReadRecordChecked(long recno, std::string* record) {
   if (recno < 1) return false;
@@ -257,9 +254,7 @@ bool DbfTable::ReadThroughBlocks(long recno, std::string* record) {
     }
   }
   if (hit != nullptr) {
-    hit->lastUse = useCounter_;
-    lastRead_ = recno;
-    CopyRecord(hit->bytes, static_cast<std::size_t>(recno - hit->first) * recordLength_, record);
+    ReadFromBlock(*hit, recno, record);
     return true;
   }
   // A walk in record order reads ahead a block at a time; a jump reads just the record, so that

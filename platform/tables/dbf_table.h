@@ -3,6 +3,7 @@
 // cache, record writes, the shared-mode append and the Clipper record locks. Used by the work
 // areas of the table engine; knows nothing of indexes or of the error box.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +81,18 @@ class DbfTable {
     // Inline for the usual read, a record within the count last learnt of a table read through
     // its view: that count needs no new look, and the view serves it as the file holds it now.
     if (recno >= 1 && recno <= knownCount_ && recno <= sizeBound_ && view_.IsMapped()) {
-      record->resize(recordLength_);
+      FitRecord(record);
       if (view_.CopyOut(RecordOffset(recno), record->data(), recordLength_)) return true;
       return ReadThroughBlocks(recno, record);
+    }
+    // Inline too, a record within that count of a table read through the block cache that the
+    // block of the last read holds (a walk stays in one block for a while): the hit that
+    // ReadThroughBlocks looks for first, taken as it takes it.
+    if (recno <= knownCount_ && !view_.IsMapped() && lastBlock_ < blocks_.size() &&
+        blocks_[lastBlock_].Holds(recno)) {
+      ++useCounter_;
+      ReadFromBlock(blocks_[lastBlock_], recno, record);
+      return true;
     }
     return ReadRecordChecked(recno, record);
   }
@@ -125,8 +135,23 @@ class DbfTable {
   bool ReadThroughBlocks(long recno, std::string* record);
   long RecordsPerBlock() const;
 
+  // Gives *record the record length. A caller's record has it nearly always (it is read into
+  // again and again), so a change of its size is made out of line.
+  void FitRecord(std::string* record) const {
+    if (record->size() != recordLength_) ResizeRecord(record);
+  }
+  void ResizeRecord(std::string* record) const;
   // Copies one record out of a block into *record, keeping its storage.
-  void CopyRecord(const std::string& block, std::size_t at, std::string* record) const;
+  void CopyRecord(const std::string& block, std::size_t at, std::string* record) const {
+    FitRecord(record);
+    std::memcpy(record->data(), block.data() + at, recordLength_);
+  }
+  // A read that block `b`, which holds the record, serves (useCounter_ counted for it already).
+  void ReadFromBlock(Block& b, long recno, std::string* record) {
+    b.lastUse = useCounter_;
+    lastRead_ = recno;
+    CopyRecord(b.bytes, static_cast<std::size_t>(recno - b.first) * recordLength_, record);
+  }
 
   File file_;
   MappedRegion view_;

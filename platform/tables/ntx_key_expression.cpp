@@ -8,6 +8,7 @@
 #include "platform/dates/date.h"
 #include "platform/tables/table_engine.h"
 #include "platform/text/decimal.h"
+#include "platform/text/short_copy.h"
 #include "platform/text/text.h"
 
 namespace platform {
@@ -422,7 +423,7 @@ bool KeyExpression::Gives(std::string_view record, std::string_view key, std::st
     if (raw.size() == key.size()) {
       if (plainCase_ == 0) return raw == key;
       char turned[256];
-      std::memcpy(turned, raw.data(), raw.size());
+      CopyShort(turned, raw.data(), raw.size());
       if (plainCase_ < 0) LowerInPlace(turned, raw.size());
       if (plainCase_ > 0) UpperInPlace(turned, raw.size());
       return std::memcmp(turned, key.data(), key.size()) == 0;

@@ -208,10 +208,17 @@ std::string BaseName(std::string_view file) {
 
 // Clipper's default extensions for a name that has none.
 std::string WithExtension(std::string_view file, std::string_view extension) {
-  std::size_t start = file.find_last_of("\\/:");
-  start = start == std::string_view::npos ? 0 : start + 1;
-  if (file.substr(start).find('.') != std::string_view::npos) return std::string(file);
-  return std::string(file) + std::string(extension);
+  // A dot after the last folder or drive separator is the name's own extension; one look from
+  // the end finds either first.
+  for (std::size_t i = file.size(); i > 0; --i) {
+    const char c = file[i - 1];
+    if (c == '.') return std::string(file);
+    if (c == '\\' || c == '/' || c == ':') break;
+  }
+  std::string named;
+  named.reserve(file.size() + extension.size());
+  named.append(file).append(extension);
+  return named;
 }
 
 void SetBlankRecord(Area& a) { a.record.assign(a.table.RecordLength(), ' '); }
@@ -389,10 +396,9 @@ void GoTop(Area& a) {
   FollowCursor(a, s);
 }
 
-// Puts the controlling index's cursor on the current record (after a goto, an append or a
-// change of its key); false when the record has no entry there.
-bool SyncCursor(Area& a, AreaIndex& index) {
-  if (a.cursorSynced) return true;
+// Puts the controlling index's cursor, which stands elsewhere, on the current record (after a
+// goto, an append or a change of its key); false when the record has no entry there.
+[[gnu::noinline]] bool PlaceCursor(Area& a, AreaIndex& index) {
   if (!index.Maintained()) return false;
   const std::string& key = KeyOf(a, index);
   NtxIndex::Status s;
@@ -401,6 +407,11 @@ bool SyncCursor(Area& a, AreaIndex& index) {
   }
   a.cursorSynced = s == NtxIndex::Status::kOk;
   return a.cursorSynced;
+}
+
+// The cursor on the current record. A walk leaves it there, so that test is made inline.
+[[gnu::always_inline]] inline bool SyncCursor(Area& a, AreaIndex& index) {
+  return a.cursorSynced || PlaceCursor(a, index);
 }
 
 bool SeekKey(Area& a, std::string_view key, bool prefix) {
@@ -777,9 +788,11 @@ bool DbSetIndex(std::string_view file) {
   index.file = WithExtension(file, ".ntx");
   const std::string& name = index.file;
   index.ntx = std::make_unique<NtxIndex>();
-  NtxIndex::KeptPages kept = a->keptPages.Take(name).value_or(NtxIndex::KeptPages());
-  for (;;) {
-    const TableOpenStatus s = index.ntx->Open(name, std::exchange(kept, NtxIndex::KeptPages()));
+  std::optional<NtxIndex::KeptPages> kept = a->keptPages.Take(name);
+  for (bool first = true;; first = false) {
+    // The kept pages go to the first open only, moved straight into it.
+    const TableOpenStatus s =
+        index.ntx->Open(name, first && kept ? std::move(*kept) : NtxIndex::KeptPages());
     if (s == TableOpenStatus::kOpened) break;
     if (s == TableOpenStatus::kRefused) return false;
     const std::string why = index.ntx->Problem().empty() ? "open" : index.ntx->Problem();

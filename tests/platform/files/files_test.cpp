@@ -90,6 +90,36 @@ TEST(CaseBlindFiles, AFileOpenedAgainIsFoundAgainWhateverAnotherProgramDidMeanwh
   EXPECT_EQ(read(), "error " + std::to_string(EISDIR));
 }
 
+TEST(CaseBlindFiles, NamesOpenedAgainInTurnKeepTheFileEachFoundFirst) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("Index"));
+  folder.Write("Index/la1001.ntx", "one");
+  folder.Write("Index/LA1004.NTX", "four");
+  folder.Write("Index/a.ntx", "lower");
+  folder.Write("Index/A.NTX", "upper");
+  const struct {
+    std::string name;
+    std::string content;
+  } cases[] = {
+      {"\\INDEX\\LA1001.NTX", "one"}, {"\\index\\la1004.ntx", "four"}, {"\\Index\\La1001.Ntx", "one"},
+      {"\\INDEX\\a.ntx", "lower"},    {"\\index\\A.NTX", "upper"},     {"\\INDEX\\LA1004.NTX", "four"},
+  };
+  long long listings = 0;
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) listings = platform::FileCalls().listings;
+    for (const auto& c : cases) {
+      platform::File file;
+      ASSERT_TRUE(file.Open(folder.System() + c.name, platform::OpenMode::kRead)) << c.name;
+      char buffer[16];
+      const long long n = file.Read(buffer, sizeof buffer);
+      EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(n, 0LL))), c.content)
+          << c.name << " in round " << round;
+    }
+  }
+  // After the first round every name is opened under the name found for it then.
+  EXPECT_EQ(platform::FileCalls().listings, listings);
+}
+
 TEST(CaseBlindFiles, NamesWithoutAFolderUseTheDefaultFolderWhenAsked) {
   TempFolder folder;
   folder.Write("zel_um.dbf", "table");
@@ -127,6 +157,28 @@ TEST(FileAccess, ReadWriteSeekAndLocks) {
   platform::File missing;
   EXPECT_FALSE(missing.Open(folder.System() + "\\none.dbf", platform::OpenMode::kRead));
   EXPECT_NE(missing.LastError(), 0);
+}
+
+TEST(FileAccess, LocksOfTwoHandlesConflictUnlessBothAreShared) {
+  TempFolder folder;
+  platform::File a, b;
+  ASSERT_TRUE(a.Open(folder.System() + "\\L.NTX", platform::OpenMode::kCreate));
+  ASSERT_TRUE(b.Open(folder.System() + "\\L.NTX", platform::OpenMode::kReadWrite));
+  const struct {
+    bool heldExclusive, askedExclusive, granted;
+  } cases[] = {{true, true, false}, {true, false, false}, {false, true, false}, {false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.heldExclusive) + std::to_string(c.askedExclusive));
+    ASSERT_TRUE(a.Lock(1000000000, 1, c.heldExclusive, false));
+    EXPECT_EQ(b.Lock(1000000000, 1, c.askedExclusive, false), c.granted);
+    // A refusal keeps the system's reason; the lock is there to take once released.
+    if (!c.granted) {
+      EXPECT_NE(b.LastError(), 0);
+    }
+    EXPECT_TRUE(a.Unlock(1000000000, 1));
+    EXPECT_TRUE(b.Lock(1000000000, 1, c.askedExclusive, false));
+    EXPECT_TRUE(b.Unlock(1000000000, 1));
+  }
 }
 
 }  // namespace

@@ -196,4 +196,29 @@ TEST(KeyExpressionText, GivesTellsWhatTheComputedKeyTells) {
   }
 }
 
+// A lower- or upper-cased text field of any width is told against its key where it stands: every
+// byte counts, the first and the last alike.
+TEST(KeyExpressionText, GivesTellsACasedFieldOfEveryWidth) {
+  for (const int width : {1, 3, 4, 7, 8, 15, 16, 31, 32, 63, 64, 65, 200, 255}) {
+    const std::vector<DbfField> fields = {{"T", 'C', width, 0, 1}};
+    std::string stored;
+    for (int i = 0; i < width; ++i) stored += "aB\x81z@[Q`"[i % 8];
+    const std::string record = RecordOf(stored);
+    for (const char* text : {"LOWER(T)", "UPPER(T)"}) {
+      SCOPED_TRACE(std::string(text) + " of width " + std::to_string(width));
+      KeyExpression expression;
+      ASSERT_TRUE(expression.Parse(text, fields));
+      const std::string key = expression.Evaluate(record);
+      ASSERT_EQ(key.size(), static_cast<std::size_t>(width));
+      std::string scratch;
+      EXPECT_TRUE(expression.Gives(record, key, &scratch));
+      for (const std::size_t at : {std::size_t{0}, key.size() / 2, key.size() - 1}) {
+        std::string off = key;
+        off[at] = static_cast<char>(off[at] ^ 0x20);
+        EXPECT_FALSE(expression.Gives(record, off, &scratch)) << at;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -240,6 +240,31 @@ TEST_F(TableEngine, OpenErrorNamesTheFileAndOffersRetryAndDefault) {
   EXPECT_EQ(DbAreaNumber("Later"), 1);
 }
 
+// A name without an extension of its own gets the table's or index's: a dot in a folder's name
+// or a drive's colon is no extension.
+TEST_F(TableEngine, NamesWithoutAnExtensionGetTheDefaultOne) {
+  const struct {
+    bool index;
+    std::string given;
+    std::string opened;
+  } cases[] = {
+      {false, "plain", "plain.dbf"},          {false, "own.ext", "own.ext"},
+      {false, "v1.0\\plain", "v1.0\\plain.dbf"}, {false, "v1.0\\own.x", "v1.0\\own.x"},
+      {false, "dot.", "dot."},                {false, "C:plain", "C:plain.dbf"},
+      {true, "plain", "plain.ntx"},           {true, "v1.0/plain", "v1.0/plain.ntx"},
+      {true, "own.idx", "own.idx"},
+  };
+  MakeArticles("base.dbf");
+  for (const auto& c : cases) {
+    seen_.clear();
+    const std::string given = c.given.rfind("C:", 0) == 0 ? c.given : Path(c.given);
+    const std::string opened = c.given.rfind("C:", 0) == 0 ? c.opened : Path(c.opened);
+    EXPECT_FALSE(c.index ? DbSetIndex(given) : DbUseArea(given)) << c.given;
+    ASSERT_EQ(seen_.size(), 1u) << c.given;
+    EXPECT_EQ(seen_[0].filename, opened) << c.given;
+  }
+}
+
 // Aliases are looked up again and again in every spelling: each look-up answers the area open
 // under that alias now, across opens and closes and many aliases alike in their bytes.
 TEST_F(TableEngine, AliasesFindTheirAreasInEverySpellingAcrossOpensAndCloses) {
@@ -1056,6 +1081,77 @@ TEST_F(TableEngine, ATableCutShortByAnotherProgramReadsAsEndOfFile) {
   RecCount();
   DbGoto(2);
   EXPECT_TRUE(Eof());
+}
+
+// A large table's records come through its blocks: walked across the blocks' edges and reached by
+// jumps before, into and past the block the last read used, each record is the one of its number;
+// read into a text of any size, from blocks or from a small table's view, it comes out whole.
+TEST_F(TableEngine, RecordsReadThroughBlocksOrAViewAreTheirOwn) {
+  const std::size_t hl = 32 + 1 * 32 + 2;
+  const std::size_t rl = 11;
+  const long count = 9 * 1024 * 1024 / static_cast<long>(rl);  // beyond what a view is taken for
+  const long perBlock = 32 * 1024 / static_cast<long>(rl);
+  ASSERT_TRUE(DbCreate(Path("blocks.dbf"), {{"ART", 'C', 10, 0}}));
+  auto art = [](long r) {
+    std::string text = std::to_string(r);
+    return std::string(10 - text.size(), ' ') + text;
+  };
+  {
+    std::string records;
+    records.reserve(static_cast<std::size_t>(count) * rl + 1);
+    for (long r = 1; r <= count; ++r) records += ' ' + art(r);
+    records += '\x1A';
+    File writer;
+    ASSERT_TRUE(writer.Open(Path("blocks.dbf"), OpenMode::kReadWrite));
+    ASSERT_TRUE(writer.WriteAt(hl, records.data(), records.size()));
+    const unsigned char n[4] = {static_cast<unsigned char>(count & 0xFF), static_cast<unsigned char>((count >> 8) & 0xFF),
+                                static_cast<unsigned char>((count >> 16) & 0xFF), 0};
+    ASSERT_TRUE(writer.WriteAt(4, n, 4));
+  }
+  ASSERT_TRUE(DbUseArea(Path("blocks.dbf")));
+  ASSERT_EQ(RecCount(), count);
+  long walked = 0;
+  for (DbGoTop(); !Eof() && RecNo() <= 3 * perBlock + 2; DbSkip()) {
+    ASSERT_EQ(FieldView(1), art(RecNo()));
+    ++walked;
+  }
+  EXPECT_EQ(walked, 3 * perBlock + 2);
+  // The walk's blocks start at 1, 1 + perBlock, ...; a jump reads its record alone.
+  for (const long r : {1L, perBlock, perBlock + 1, 2 * perBlock, 2 * perBlock + 1, perBlock - 1, 3 * perBlock + 3,
+                       count / 2, count / 2 + 1, count / 2 - 1, count / 2, 2 * perBlock + 5, count, count - 1, 1L}) {
+    DbGoto(r);
+    ASSERT_EQ(RecNo(), r);
+    EXPECT_EQ(FieldView(1), art(r)) << r;
+  }
+  DbGoto(count + 1);
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(seen_.empty());
+  DbCloseArea();
+  // Read into a text of any size, a record comes out whole and alone, through the blocks of this
+  // table as through the view of a small one.
+  ASSERT_TRUE(DbCreate(Path("small.dbf"), {{"ART", 'C', 10, 0}}));
+  {
+    std::string records;
+    for (long r = 1; r <= 3; ++r) records += ' ' + art(r);
+    records += '\x1A';
+    File writer;
+    ASSERT_TRUE(writer.Open(Path("small.dbf"), OpenMode::kReadWrite));
+    ASSERT_TRUE(writer.WriteAt(hl, records.data(), records.size()));
+    const unsigned char n[4] = {3, 0, 0, 0};
+    ASSERT_TRUE(writer.WriteAt(4, n, 4));
+  }
+  for (const char* name : {"blocks.dbf", "small.dbf"}) {
+    DbfTable table;
+    ASSERT_EQ(table.Open(Path(name)), TableOpenStatus::kOpened);
+    ASSERT_GT(table.RecordCount(), 2);
+    for (const std::size_t size : {std::size_t{0}, rl - 1, rl, rl + 1, std::size_t{100}, std::size_t{1000}}) {
+      for (const long r : {1L, 2L, 3L, 2L}) {
+        std::string record(size, '#');
+        ASSERT_TRUE(table.ReadRecord(r, &record));
+        EXPECT_EQ(record, ' ' + art(r)) << name << " into " << size;
+      }
+    }
+  }
 }
 
 // A table too large for a view is read through a cache of blocks: a record another program
