@@ -8,6 +8,7 @@
 #include "platform/dates/date.h"
 #include "platform/tables/table_engine.h"
 #include "platform/text/decimal.h"
+#include "platform/text/decimal_field_form.h"
 #include "platform/text/short_copy.h"
 #include "platform/text/text.h"
 
@@ -232,10 +233,17 @@ void SetTypes(Node& node, const std::vector<DbfField>& fields) {
   }
 }
 
+// Puts `text` at out[at], cut where the key ends (`room`); returns where it stops.
+std::size_t Put(std::string_view text, char* out, std::size_t at, std::size_t room) {
+  const std::size_t n = std::min(text.size(), room - at);
+  std::memcpy(out + at, text.data(), n);
+  return at + n;
+}
+
 // STR() of a numeric field, the common piece of a key after a text field: its text written
-// straight onto *key, as Eval gives it. False for STR() of anything else.
-bool AppendFieldNumberText(const Node& node, const std::vector<DbfField>& fields, std::string_view record,
-                           std::string* key) {
+// straight into the key, as Eval gives it. False for STR() of anything else.
+bool WriteFieldNumberText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, char* out,
+                          std::size_t* at, std::size_t room) {
   const Node& arg = *node.args[0];
   if (arg.kind != Node::Kind::kField) return false;
   const DbfField& f = fields[static_cast<std::size_t>(arg.field)];
@@ -243,52 +251,68 @@ bool AppendFieldNumberText(const Node& node, const std::vector<DbfField>& fields
   const std::string_view raw = FieldBytes(f, record);
   const int width = node.width >= 0 ? node.width : f.width;
   const int decimals = node.decimals >= 0 ? node.decimals : f.decimals;
-  const std::size_t start = key->size();
-  key->resize(start + static_cast<std::size_t>(std::max(width, 0)), ' ');
-  Decimal::ParseField(raw, f.decimals).WriteFixed(key->data() + start, width, decimals);
+  // A field whose width and places fit the writers' form is read inline, as the engine's field reads are.
+  const Decimal value = Decimal::FitsFieldForm(raw.size(), f.decimals) ? Decimal::ParseFittingField(raw, f.decimals)
+                                                                        : Decimal::ParseField(raw, f.decimals);
+  const std::size_t size = static_cast<std::size_t>(std::max(width, 0));
+  if (size <= room - *at) {
+    value.WriteFixed(out + *at, width, decimals);
+    *at += size;
+  } else {
+    // Only the part before the key's end is kept.
+    std::string text(size, ' ');
+    value.WriteFixed(text.data(), width, decimals);
+    *at = Put(text, out, *at, room);
+  }
   return true;
 }
 
-// Appends the value of a text node to *key, as Eval would give its text.
-void AppendText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, std::string* key) {
+// Writes the value of a text node, as Eval would give its text, at out[at], cut where the key
+// ends (`room`): the pieces go straight into place, without a text of their own. Returns where the
+// value stops.
+std::size_t WriteText(const Node& node, const std::vector<DbfField>& fields, std::string_view record, char* out,
+                      std::size_t at, std::size_t room) {
   switch (node.kind) {
     case Node::Kind::kField: {
       const DbfField& f = fields[static_cast<std::size_t>(node.field)];
       const std::string_view raw = FieldBytes(f, record);
-      if (raw.empty()) {
-        key->append(static_cast<std::size_t>(f.width), ' ');
-      } else {
-        key->append(raw);
-      }
-      return;
+      if (!raw.empty()) return Put(raw, out, at, room);
+      const std::size_t n = std::min(static_cast<std::size_t>(f.width), room - at);
+      std::memset(out + at, ' ', n);
+      return at + n;
     }
     case Node::Kind::kLiteral:
-      key->append(node.literal);
-      return;
+      return Put(node.literal, out, at, room);
     case Node::Kind::kLower:
     case Node::Kind::kUpper: {
-      const std::size_t start = key->size();
-      AppendText(*node.args[0], fields, record, key);
+      const std::size_t start = at;
+      at = WriteText(*node.args[0], fields, record, out, at, room);
       if (node.kind == Node::Kind::kLower) {
-        LowerInPlace(key->data() + start, key->size() - start);
+        LowerInPlace(out + start, at - start);
       } else {
-        UpperInPlace(key->data() + start, key->size() - start);
+        UpperInPlace(out + start, at - start);
       }
-      return;
+      return at;
     }
     case Node::Kind::kConcat:
       for (const auto& arg : node.args) {
-        if (arg->type == 'C') AppendText(*arg, fields, record, key);
+        if (arg->type == 'C') at = WriteText(*arg, fields, record, out, at, room);
       }
-      return;
+      return at;
     case Node::Kind::kStr:
-      if (AppendFieldNumberText(node, fields, record, key)) return;
-      key->append(Eval(node, fields, record).text);
-      return;
+      if (WriteFieldNumberText(node, fields, record, out, &at, room)) return at;
+      return Put(Eval(node, fields, record).text, out, at, room);
     case Node::Kind::kDtos:
-      key->append(Eval(node, fields, record).text);
-      return;
+      return Put(Eval(node, fields, record).text, out, at, room);
   }
+  return at;
+}
+
+// A text key of any other form written into out[0, size): its pieces, then blanks to the key's size.
+void WriteTextKey(const Node& root, const std::vector<DbfField>& fields, std::string_view record, char* out,
+                  std::size_t size) {
+  const std::size_t end = WriteText(root, fields, record, out, 0, size);
+  std::memset(out + end, ' ', size - end);
 }
 
 void CollectFields(const Node& node, std::vector<int>* out) {
@@ -297,6 +321,7 @@ void CollectFields(const Node& node, std::vector<int>* out) {
 }
 
 constexpr std::size_t kMostFixedFormDigits = 18;
+constexpr int kMostKeySize = 256;
 
 // The key of a stored number that is in the fixed form writers give it: blanks (or zeros) before
 // the digits, the point in its place followed by all `decimals` fraction digits, no sign, and few
@@ -353,7 +378,7 @@ bool KeyExpression::Parse(std::string_view text, const std::vector<DbfField>& fi
     type_ = IndexKeyType::kCharacter;
     size_ = static_cast<int>(v.text.size());
   }
-  if (size_ < 1 || size_ > 256) {
+  if (size_ < 1 || size_ > kMostKeySize) {
     root_.reset();
     return false;
   }
@@ -386,10 +411,9 @@ void KeyExpression::EvaluateInto(std::string_view record, std::string* key) cons
     return;
   }
   if (root_ && plainField_ < 0 && root_->type == 'C') {
-    // Any other text key: its pieces appended in place.
-    key->clear();
-    AppendText(*root_, fields_, record, key);
-    key->resize(static_cast<std::size_t>(size_), ' ');
+    // Any other text key: its pieces written in place.
+    key->resize(static_cast<std::size_t>(size_));
+    WriteTextKey(*root_, fields_, record, key->data(), key->size());
     return;
   }
   if (!root_ || plainField_ < 0) {
@@ -422,7 +446,7 @@ bool KeyExpression::Gives(std::string_view record, std::string_view key, std::st
     const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(plainField_)], record);
     if (raw.size() == key.size()) {
       if (plainCase_ == 0) return raw == key;
-      char turned[256];
+      char turned[kMostKeySize];
       CopyShort(turned, raw.data(), raw.size());
       if (plainCase_ < 0) LowerInPlace(turned, raw.size());
       if (plainCase_ > 0) UpperInPlace(turned, raw.size());
@@ -437,6 +461,12 @@ bool KeyExpression::Gives(std::string_view record, std::string_view key, std::st
     if (raw.size() == key.size() && FixedFormKey(raw, decimals_, fixed)) {
       return std::memcmp(fixed, key.data(), key.size()) == 0;
     }
+  }
+  // Any other text key: written on the stack and compared there.
+  if (root_ && plainField_ < 0 && root_->type == 'C' && key.size() == static_cast<std::size_t>(size_)) {
+    char written[kMostKeySize];
+    WriteTextKey(*root_, fields_, record, written, key.size());
+    return std::memcmp(written, key.data(), key.size()) == 0;
   }
   EvaluateInto(record, scratch);
   return *scratch == key;

@@ -168,7 +168,8 @@ TEST(KeyExpressionText, LowerAndUpperChangeOnlyAsciiLetters) {
 }
 
 // Whether a record gives a key, told as computing the key and comparing would tell it: for the
-// true key, keys off by one byte at either end or by case, and keys of another length.
+// true key, keys off by one byte at either end or by case, and keys of another length; for keys of
+// one field and keys of several pieces.
 TEST(KeyExpressionText, GivesTellsWhatTheComputedKeyTells) {
   const std::string mixed = Record("M\x81ller & S\x94hne aZ@[`", "aBc", "  12", "   -3.25", "20240229", 'T');
   const std::string blank(45, ' ');
@@ -176,7 +177,9 @@ TEST(KeyExpressionText, GivesTellsWhatTheComputedKeyTells) {
   const std::string stars = Record("schmidt gmbh        ", "Abc", "****", "  12.5  ", "20240101", 'F');
   const std::string shortRecord(" ab");
   for (const char* text :
-       {"NAME", "LOWER(NAME)", "UPPER(NAME)", "LOWER(CODE)", "QTY", "PRICE", "CODE+STR(QTY,4)", "DTOS(WANN)"}) {
+       {"NAME", "LOWER(NAME)", "UPPER(NAME)", "LOWER(CODE)", "QTY", "PRICE", "CODE+STR(QTY,4)", "DTOS(WANN)",
+        "CODE+STR(PRICE,9,3)", "UPPER(CODE)+STR(QTY,1)", "LOWER(CODE+NAME)", "CODE+DTOS(WANN)+OK", "'x'+CODE+\"-\"",
+        "CODE+STR(CODE)", "UPPER(CODE)+LOWER(QTY)+STR(LOWER(QTY),3)", "STR(QTY)+NAME"}) {
     KeyExpression expression;
     ASSERT_TRUE(expression.Parse(text, kFields));
     for (const std::string& record : {mixed, blank, fixed, stars, shortRecord}) {
