@@ -409,18 +409,22 @@ std::string Decimal::ToText() const {
   return text.substr(text.find_first_not_of(' '));
 }
 
+// A sum and a difference keep the larger scale of the two values, and no value has more than
+// kMaxScale places, so they are made without FromUnits' rounding of more places (and its call).
 Decimal operator+(const Decimal& a, const Decimal& b) {
   DecimalUnits ua, ub;
-  int scale;
-  Align(a, b, ua, ub, scale);
-  return Decimal::FromUnits(ua + ub, scale);
+  Decimal sum;
+  Align(a, b, ua, ub, sum.scale_);
+  sum.units_ = ua + ub;
+  return sum;
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
   DecimalUnits ua, ub;
-  int scale;
-  Align(a, b, ua, ub, scale);
-  return Decimal::FromUnits(ua - ub, scale);
+  Decimal difference;
+  Align(a, b, ua, ub, difference.scale_);
+  difference.units_ = ua - ub;
+  return difference;
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {

@@ -385,6 +385,10 @@ TEST(Decimals, WordArithmeticAgreesWithWideArithmeticAtTheEdges) {
       const Units ua = a.Units() * power(scale - a.Scale()), ub = b.Units() * power(scale - b.Scale());
       EXPECT_EQ((a + b).ToText(), text(ua + ub, scale));
       EXPECT_EQ((a - b).ToText(), text(ua - ub, scale));
+      // The sum and the difference keep the larger scale, with their units exact.
+      EXPECT_EQ((a + b).Scale(), scale);
+      EXPECT_EQ((a - b).Scale(), scale);
+      EXPECT_TRUE((a + b).Units() == ua + ub && (a - b).Units() == ua - ub);
       EXPECT_EQ(a + b - b, a);
       EXPECT_EQ(a == b, ua == ub);
       EXPECT_EQ(a < b, ua < ub);
