@@ -32,12 +32,30 @@ constexpr std::uint64_t kLaneOnes = 0x0101010101010101ULL, kLaneTops = 0x8080808
 // most of a number field's bytes are leading blanks; they are passed over eight at a time, and the
 // lowest lane that differs from a blank is the first byte that is not one.
 [[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view text) {
+  const std::size_t size = text.size();
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  for (; i + 8 <= size; i += 8) {
     const std::uint64_t other = LoadLanes(text.data() + i) ^ (kLaneOnes * ' ');
     if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
   }
-  while (i < text.size() && text[i] == ' ') ++i;
+  // A field narrower than eight bytes, such as a factor or a count of a few digits, is told by two
+  // loads of four, its first four bytes and its last four, which overlap where it is shorter
+  // than eight: the first lane that is not a blank is the text's first such byte. In a wider
+  // text the few bytes past its last whole eight are mostly one or two, and a byte at a time
+  // tells them in fewer steps.
+  if (size < 8 && size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + size - 4, sizeof tail);
+    if constexpr (std::endian::native == std::endian::big) {
+      head = __builtin_bswap32(head);
+      tail = __builtin_bswap32(tail);
+    }
+    const std::uint32_t blanks = 0x20202020U;
+    if (head != blanks) return static_cast<std::size_t>(std::countr_zero(head ^ blanks)) / 8;
+    return tail == blanks ? size : size - 4 + static_cast<std::size_t>(std::countr_zero(tail ^ blanks)) / 8;
+  }
+  while (i < size && text[i] == ' ') ++i;
   return i;
 }
 

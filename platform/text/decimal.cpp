@@ -370,10 +370,25 @@ std::string Decimal::ToFixed(int width, int decimals) const {
   return out;
 }
 
-bool Decimal::WriteFixed(char* out, int width, int decimals) const {
-  decimals = std::clamp(decimals, 0, kMaxScale);
+namespace {
+// WriteFixed for `units` of 10^-scale, rescaled or rounded to `decimals` first.
+[[gnu::noinline]] bool WriteFixedAt(char* out, int width, DecimalUnits units, int scale, int decimals) {
+  decimals = std::clamp(decimals, 0, Decimal::kMaxScale);
   // A value that rounds to zero shows no sign.
-  return WriteUnits(out, width, UnitsAtScale(units_, scale_, decimals), decimals, ' ', true);
+  return WriteUnits(out, width, UnitsAtScale(units, scale, decimals), decimals, ' ', true);
+}
+}  // namespace
+
+bool Decimal::WriteFixed(char* out, int width, int decimals) const {
+  // Most values stored have the field's places already (sums of amounts, quantities of a field
+  // without decimals): they are written as they are, with no rescaling and no call, in a frame
+  // that saves fewer registers. A scale is within 0 to kMaxScale, so such `decimals` needs no
+  // clamp; the test of the width and of a machine word only keeps WriteUnits' rarer ways, which
+  // give the same text, out of this frame.
+  if (decimals == scale_ && width <= 32 && Fits64(units_)) {
+    return WriteUnits(out, width, units_, decimals, ' ', true);
+  }
+  return WriteFixedAt(out, width, units_, scale_, decimals);
 }
 
 bool Decimal::WriteZeroPadded(char* out, int width, int decimals, bool* negative) const {
@@ -394,18 +409,22 @@ std::string Decimal::ToText() const {
   return text.substr(text.find_first_not_of(' '));
 }
 
+// A sum and a difference keep the larger scale of the two values, and no value has more than
+// kMaxScale places, so they are made without FromUnits' rounding of more places (and its call).
 Decimal operator+(const Decimal& a, const Decimal& b) {
   DecimalUnits ua, ub;
-  int scale;
-  Align(a, b, ua, ub, scale);
-  return Decimal::FromUnits(ua + ub, scale);
+  Decimal sum;
+  Align(a, b, ua, ub, sum.scale_);
+  sum.units_ = ua + ub;
+  return sum;
 }
 
 Decimal operator-(const Decimal& a, const Decimal& b) {
   DecimalUnits ua, ub;
-  int scale;
-  Align(a, b, ua, ub, scale);
-  return Decimal::FromUnits(ua - ub, scale);
+  Decimal difference;
+  Align(a, b, ua, ub, difference.scale_);
+  difference.units_ = ua - ub;
+  return difference;
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {

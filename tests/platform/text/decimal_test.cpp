@@ -187,6 +187,27 @@ TEST(Decimals, WrittenTextRoundsAwayPlacesAsWideArithmeticDoes) {
   }
 }
 
+// A value that already has the places it is written with is written without a rescaling; its
+// text, and whether it fits, are those of the same value with one more place (a zero), which is
+// rounded to them first. Around the edges of a machine word, at every scale that allows another
+// place, and at widths on either side of the value's length and of the writer's 32 places.
+TEST(Decimals, ValueAtItsOwnPlacesWritesAsWithOneMorePlace) {
+  using Units = platform::DecimalUnits;
+  constexpr Units kMax = INT64_MAX;
+  const Units units[] = {0, 1, -1, 9, -9, 10, 99, -100, 123456, -123456, 999999999,
+                         kMax, -kMax, -kMax - 1, kMax + 1, kMax / 10, -kMax / 10};
+  for (const Units u : units) {
+    for (int scale = 0; scale < Decimal::kMaxScale; ++scale) {
+      for (const int width : {0, 1, 2, 3, 5, 8, 10, 19, 20, 21, 22, 31, 32, 33, 44}) {
+        std::string written(static_cast<std::size_t>(width), '?'), rounded = written;
+        const bool fits = Decimal::FromUnits(u, scale).WriteFixed(written.data(), width, scale);
+        EXPECT_EQ(fits, Decimal::FromUnits(u * 10, scale + 1).WriteFixed(rounded.data(), width, scale));
+        EXPECT_EQ(written, rounded) << Decimal::FromUnits(u, scale).ToText() << " in " << width;
+      }
+    }
+  }
+}
+
 TEST(Decimals, ZeroPaddedTextCountsTheSignButWritesZero) {
   struct Case {
     const char* value;
@@ -364,6 +385,10 @@ TEST(Decimals, WordArithmeticAgreesWithWideArithmeticAtTheEdges) {
       const Units ua = a.Units() * power(scale - a.Scale()), ub = b.Units() * power(scale - b.Scale());
       EXPECT_EQ((a + b).ToText(), text(ua + ub, scale));
       EXPECT_EQ((a - b).ToText(), text(ua - ub, scale));
+      // The sum and the difference keep the larger scale, with their units exact.
+      EXPECT_EQ((a + b).Scale(), scale);
+      EXPECT_EQ((a - b).Scale(), scale);
+      EXPECT_TRUE((a + b).Units() == ua + ub && (a - b).Units() == ua - ub);
       EXPECT_EQ(a + b - b, a);
       EXPECT_EQ(a == b, ua == ub);
       EXPECT_EQ(a < b, ua < ub);
