@@ -61,13 +61,20 @@ class KeyProbe {
       firstMask_ = 0;
     }
   }
-  // True when the page's key sorts before the key sought, as memcmp over its first bytes would
-  // say; with `orEqual` also when it is equal. Most keys of a page differ from the one sought in
-  // their first word.
+  // True for a key sought shorter than a word, whose first word is masked.
+  bool Masked() const { return firstMask_ != ~0ULL; }
+  // The first word of a page's key, to compare with First(); most keys of a page differ from the
+  // one sought there. A key of a word or more takes its first word whole, from the key's start.
+  template <bool masked>
+  [[gnu::always_inline]] std::uint64_t FirstOf(const unsigned char* pageKey) const {
+    if constexpr (masked) return BigEndian64(pageKey + firstAt_) & firstMask_;
+    return BigEndian64(pageKey);
+  }
+  std::uint64_t First() const { return first_; }
+  // For a page's key whose first word is First(): true when it sorts before the key sought, as
+  // memcmp over its first bytes would say; with `orEqual` also when it is equal.
   template <bool orEqual>
-  [[gnu::always_inline]] bool Before(const unsigned char* pageKey) const {
-    const std::uint64_t x = BigEndian64(pageKey + firstAt_) & firstMask_;
-    if (x != first_) return x < first_;
+  [[gnu::always_inline]] bool RestBefore(const unsigned char* pageKey) const {
     for (int k = 0; k < more_; ++k) {
       const std::uint64_t y = BigEndian64(pageKey + at_[k]);
       if (y != word_[k]) return y < word_[k];
@@ -119,18 +126,26 @@ bool OffsetsOutside(const unsigned char* table, int count, unsigned last) {
 
 // The slot a key goes to in a page: the first whose key is not below it, or with `upperBound` the
 // first above it; the page's count when there is none.
-template <bool upperBound>
+template <bool upperBound, bool masked>
 [[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe) {
-  unsigned lo = 0, hi = U16(page);
+  const unsigned char* table = page + 2;
+  std::size_t lo = 0, hi = U16(page);
   while (lo < hi) {
-    const unsigned mid = (lo + hi) / 2;
-    if (probe.Before<upperBound>(page + U16(page + 2 + 2 * mid) + 8)) {
+    const std::size_t mid = (lo + hi) / 2;
+    const unsigned char* key = page + U16(table + 2 * mid) + 8;
+    // The first word decides on its own in three ways; only a tie looks at the words after it.
+    const std::uint64_t x = probe.FirstOf<masked>(key);
+    if (x < probe.First() || (x == probe.First() && probe.RestBefore<upperBound>(key))) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
   return static_cast<int>(lo);
+}
+template <bool upperBound>
+[[gnu::always_inline]] inline int SlotFor(const unsigned char* page, const KeyProbe& probe) {
+  return probe.Masked() ? SlotFor<upperBound, true>(page, probe) : SlotFor<upperBound, false>(page, probe);
 }
 
 // Lays out one page: items in slot order right after the offset table, slot n carrying the
