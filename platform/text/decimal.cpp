@@ -362,8 +362,6 @@ template <std::size_t kRoom>
 
 }  // namespace
 
-DecimalUnits Decimal::UnitsAt(int decimals) const { return UnitsAtScale(units_, scale_, decimals); }
-
 std::string Decimal::ToFixed(int width, int decimals) const {
   std::string out(static_cast<std::size_t>(std::max(width, 0)), ' ');
   WriteFixed(out.data(), width, decimals);

@@ -75,8 +75,6 @@ class Decimal {
   // What Parse reads, and 0 where it reads nothing: the rest of a field's reading, out of line, so
   // that a field of the common form is read without the frame that Parse's optional needs.
   [[gnu::noinline]] static Decimal ParseOrZero(std::string_view text);
-  // The value in units of 10^-decimals, rounded half away from zero where it has more places.
-  DecimalUnits UnitsAt(int decimals) const;
 
   DecimalUnits units_ = 0;
   int scale_ = 0;
