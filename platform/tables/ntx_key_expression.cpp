@@ -8,7 +8,6 @@
 #include "platform/dates/date.h"
 #include "platform/tables/table_engine.h"
 #include "platform/text/decimal.h"
-#include "platform/text/decimal_field_form.h"
 #include "platform/text/short_copy.h"
 #include "platform/text/text.h"
 
@@ -251,9 +250,7 @@ bool WriteFieldNumberText(const Node& node, const std::vector<DbfField>& fields,
   const std::string_view raw = FieldBytes(f, record);
   const int width = node.width >= 0 ? node.width : f.width;
   const int decimals = node.decimals >= 0 ? node.decimals : f.decimals;
-  // A field whose width and places fit the writers' form is read inline, as the engine's field reads are.
-  const Decimal value = Decimal::FitsFieldForm(raw.size(), f.decimals) ? Decimal::ParseFittingField(raw, f.decimals)
-                                                                        : Decimal::ParseField(raw, f.decimals);
+  const Decimal value = Decimal::ParseField(raw, f.decimals);
   const std::size_t size = static_cast<std::size_t>(std::max(width, 0));
   if (size <= room - *at) {
     value.WriteFixed(out + *at, width, decimals);
