@@ -760,6 +760,12 @@ NtxIndex::Status NtxIndex::Locate(std::string_view key, std::uint32_t record) {
   return s;
 }
 
+// True when `page`, the cursor's leaf as `top` names it, holds an item after the cursor's: the
+// step a walk mostly takes, within the page.
+[[gnu::always_inline]] inline bool NtxIndex::NextInLeaf(const unsigned char* page, const Level& top) const {
+  return page != nullptr && top.slot + 1 < Count(page) && ChildOf(page, top.slot + 1) == 0;
+}
+
 NtxIndex::Status NtxIndex::Next() {
   if (onEntry_ && pathStructure_ == structure_ && !path_.empty()) {
     // Most steps of a walk go to the next item of the same leaf, in the slot where the leaf was
@@ -767,7 +773,7 @@ NtxIndex::Status NtxIndex::Next() {
     // and one that would pass the bound on steps, goes the whole way.
     Level& top = path_.back();
     const unsigned char* page = CachedAt(top.page, lastSlot_);
-    if (page != nullptr && top.slot + 1 < Count(page) && ChildOf(page, top.slot + 1) == 0 && steps_ < StepBound()) {
+    if (NextInLeaf(page, top) && steps_ < StepBound()) {
       ++steps_;
       top.slot += 1;
       return SetCurrent(page);
@@ -783,7 +789,7 @@ NtxIndex::Status NtxIndex::Next() {
     bool needLock = false;
     Level& top = path_.back();
     const unsigned char* page = Page(top.page, Fetch::kCached, &needLock);
-    if (page != nullptr && top.slot + 1 < Count(page) && ChildOf(page, top.slot + 1) == 0) {
+    if (NextInLeaf(page, top)) {
       if (++steps_ > StepBound()) {
         Corrupt("index pages loop");
         return Status::kError;

@@ -199,6 +199,7 @@ class NtxIndex {
   Status LocateLocked(std::string_view key, std::uint32_t record);
   Status NextStep(bool mayRead, bool* needLock);
   Status NextAcross();  // Next, for any step but the usual one
+  bool NextInLeaf(const unsigned char* page, const Level& top) const;
   std::uint64_t StepBound() const;
   bool Corrupt(const std::string& problem);
   bool Decode(std::uint32_t offset, LogicalPage* page);
