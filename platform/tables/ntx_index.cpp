@@ -364,6 +364,7 @@ bool NtxIndex::ReadHeader(bool initial) {
   signature_ = static_cast<std::uint16_t>(signature);
   itemSize_ = itemSize;
   keySize_ = keySize;
+  memo_.Reset(static_cast<std::size_t>(keySize));
   keyDecimals_ = keyDecimals;
   maxItems_ = maxItems;
   laidOutTable_.resize(static_cast<std::size_t>(TableBytes(maxItems_) - 2));
@@ -470,6 +471,7 @@ void NtxIndex::DropCache() {
     c.referenced = false;
   }
   cacheIndex_.Clear();
+  memo_.Clear();
   ++structure_;
 }
 
@@ -731,9 +733,25 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
   return SetCurrentFromPath(true, &needLock);
 }
 
+NtxIndex::Status NtxIndex::SetCurrentFromMemo(std::string_view key, std::uint32_t record) {
+  steps_ = 0;
+  path_.clear();
+  currentRecord_ = record;
+  currentKey_.resize(static_cast<std::size_t>(keySize_));
+  CopyShort(currentKey_.data(), key.data(), static_cast<std::size_t>(keySize_));
+  onEntry_ = true;
+  pathStructure_ = structure_ - 1;
+  return Status::kOk;
+}
+
 NtxIndex::Status NtxIndex::Seek(std::string_view key) {
   if (!Begin(false)) return Status::kError;
-  const Status s = SeekLocked(key, false);
+  // Under the lock the memo is as valid as the cached pages: Begin dropped both if the file changed.
+  std::uint32_t record = 0;
+  const Status s = key.size() == static_cast<std::size_t>(keySize_) && !memo_.Empty() &&
+                           memo_.Find(reinterpret_cast<const unsigned char*>(key.data()), &record)
+                       ? SetCurrentFromMemo(key, record)
+                       : SeekLocked(key, false);
   End();
   if (s == Status::kError) onEntry_ = false;
   return s;
@@ -921,6 +939,8 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   std::size_t depth = 0;
   std::uint32_t pageOffset = root_;
   bool needLock = false;
+  std::size_t before = kMaxDepth;  // the deepest level with an item before the key's place
+  const unsigned char* leaf = nullptr;
   for (;;) {
     if (depth >= kMaxDepth) {
       Corrupt("index pages loop");
@@ -934,11 +954,31 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       return Status::kError;
     }
     const int lo = SlotFor<true>(page, probe);
+    if (lo > 0) before = depth;
     path[depth++] = {pageOffset, lo};
     const std::uint32_t child = ChildOf(page, lo);
-    if (child == 0) break;
+    if (child == 0) {
+      leaf = page;
+      break;
+    }
     pageOffset = child;
   }
+  // The key is new in the index when the entry just before its place holds a smaller key (or
+  // there is none): the item before the place in the deepest page that has one, mostly the leaf.
+  bool fresh = before == kMaxDepth;
+  if (!fresh) {
+    const unsigned char* page =
+        before + 1 == depth ? leaf : Page(path[before].page, Fetch::kCached, &needLock, &levelSlots_[before]);
+    fresh = page != nullptr && std::memcmp(ItemAt(page, path[before].slot - 1) + 8, carryKey, keySize) != 0;
+  }
+  char freshKey[kNtxMaxKeySize];
+  if (fresh) CopyShort(freshKey, carryKey, keySize);
+  // A key new in the index is noted with its entry once the update is complete.
+  auto finish = [&] {
+    if (!FinishUpdate()) return Status::kError;
+    if (fresh) memo_.Add(reinterpret_cast<const unsigned char*>(freshKey), record);
+    return Status::kOk;
+  };
   // New pages go after the end of the file as it stands when the first one is needed; a page
   // that takes the new item without a split needs no look at the size.
   bool endKnown = false;
@@ -984,7 +1024,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
         End();
         return Status::kError;
       }
-      return FinishUpdate() ? Status::kOk : Status::kError;
+      return finish();
     }
     // Any other page is taken apart from a copy: the cache may give its slot away while we write.
     std::memcpy(source, page, kNtxPageSize);
@@ -1002,7 +1042,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
         End();
         return Status::kError;
       }
-      return FinishUpdate() ? Status::kOk : Status::kError;
+      return finish();
     }
     // Split: the lower half moves to a new page, the middle item goes up, the upper half stays,
     // so the parent's pointer to this page still covers the keys above the middle.
@@ -1041,7 +1081,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
     return Status::kError;
   }
   root_ = rootOffset;
-  return FinishUpdate() ? Status::kOk : Status::kError;
+  return finish();
 }
 
 bool NtxIndex::FixUnderflow(std::vector<Level>& path, std::size_t level) {
@@ -1125,6 +1165,7 @@ NtxIndex::Status NtxIndex::Remove(std::string_view keyIn, std::uint32_t record) 
     End();
     return s;
   }
+  memo_.Removed(reinterpret_cast<const unsigned char*>(key.data()), record);
   std::vector<Level> path(path_.begin(), path_.end());
   onEntry_ = false;
   LogicalPage page;

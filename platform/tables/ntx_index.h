@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/files/mapped_region.h"
 #include "platform/tables/dbf_table.h"
+#include "platform/tables/ntx_seek_memo.h"
 
 namespace platform {
 
@@ -196,6 +197,9 @@ class NtxIndex {
   Status DescendLeftmost(std::uint32_t page, bool mayRead, bool* needLock);
   Status NormaliseUp(bool mayRead, bool* needLock);
   Status SeekLocked(std::string_view key, bool upperBound);
+  // The cursor on the entry the memo names for a whole key, with no path: a step from there
+  // finds the entry in the pages first.
+  Status SetCurrentFromMemo(std::string_view key, std::uint32_t record);
   Status LocateLocked(std::string_view key, std::uint32_t record);
   Status NextStep(bool mayRead, bool* needLock);
   Status NextAcross();  // Next, for any step but the usual one
@@ -241,6 +245,7 @@ class NtxIndex {
   int readAhead_ = 1;
   std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
+  NtxSeekMemo memo_;  // valid while the cached pages are
 
   Path path_;
   Path savedPath_;

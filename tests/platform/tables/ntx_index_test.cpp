@@ -123,6 +123,68 @@ TEST_P(NtxIndexSearch, InsertPlacesEachKeyAfterItsEqualsThroughPageSplits) {
   }
 }
 
+// Whole keys sought after this engine put them in, as the work table's index is used: keys new
+// to the index, keys inserted again (their run of equals grows) and keys the bulk build put
+// there, with first entries of keys removed now and then. Every answer, and the walk on from it,
+// is the sorted list's.
+TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedList) {
+  std::vector<Entry> model;
+  BuildIndex(40, &model);
+  const auto firstNotBelow = [&](const std::string& key) {
+    return std::lower_bound(model.begin(), model.end(), key,
+                            [](const Entry& e, const std::string& k) { return e.key < k; });
+  };
+  const auto expectSeek = [&](const std::string& key, const std::string& when) {
+    auto expected = firstNotBelow(key);
+    const NtxIndex::Status s = index_.Seek(key);
+    if (expected == model.end()) {
+      EXPECT_EQ(s, NtxIndex::Status::kEnd) << when;
+      return;
+    }
+    ASSERT_EQ(s, NtxIndex::Status::kOk) << when;
+    EXPECT_EQ(index_.CurrentKey(), expected->key) << when;
+    EXPECT_EQ(index_.CurrentRecord(), expected->record) << when;
+    for (int step = 1; step <= 3; ++step) {
+      ++expected;
+      const NtxIndex::Status next = index_.Next();
+      if (expected == model.end()) {
+        EXPECT_EQ(next, NtxIndex::Status::kEnd) << when << ", step " << step;
+        return;
+      }
+      ASSERT_EQ(next, NtxIndex::Status::kOk) << when << ", step " << step;
+      EXPECT_EQ(index_.CurrentKey(), expected->key) << when << ", step " << step;
+      EXPECT_EQ(index_.CurrentRecord(), expected->record) << when << ", step " << step;
+    }
+  };
+  std::vector<std::string> inserted;
+  for (std::uint32_t record = 1000; record < 1300; ++record) {
+    std::string key;
+    if (record % 5 == 3 && !inserted.empty()) {
+      key = inserted[(record * 7) % inserted.size()];
+    } else if (record % 5 == 4) {
+      key = model[(record * 3) % model.size()].key;
+    } else {
+      key = keys_.Make(GetParam());
+    }
+    ASSERT_EQ(index_.Insert(key, record), NtxIndex::Status::kOk) << index_.Problem();
+    const Entry e{key, record};
+    model.insert(std::upper_bound(model.begin(), model.end(), e,
+                                  [](const Entry& a, const Entry& b) { return a.key < b.key; }),
+                 e);
+    inserted.push_back(key);
+    expectSeek(key, "record " + std::to_string(record) + " just inserted");
+    expectSeek(inserted[(record * 13) % inserted.size()], "an earlier key, at record " + std::to_string(record));
+    if (record % 10 == 9) {
+      const std::string gone = inserted[(record * 17) % inserted.size()];
+      const auto first = firstNotBelow(gone);
+      if (first == model.end() || first->key != gone) continue;  // all its entries gone already
+      ASSERT_EQ(index_.Remove(gone, first->record), NtxIndex::Status::kOk) << index_.Problem();
+      model.erase(first);
+      expectSeek(gone, "its first entry removed, at record " + std::to_string(record));
+    }
+  }
+}
+
 // A page whose offset table points outside the page is refused when it is read; offsets of slots
 // past the page's count are not looked at. One leaf of five keys of 8 bytes: slots 0 to 5 count.
 TEST(NtxIndexPages, AnItemOffsetOutsideThePageIsRefused) {
@@ -208,6 +270,33 @@ TEST(NtxIndexHeader, AnyGuardingFieldChangedByAnotherProgramDropsTheCachedPages)
     EXPECT_EQ(index.CurrentKey().substr(0, 4), "NEW3") << c.field;
     EXPECT_EQ(index.CurrentRecord(), 3u) << c.field;
   }
+}
+
+// A key this index put in, sought again after another program removed its entry and put it in
+// with another record: the answer comes from the pages as they are now.
+TEST(NtxIndexHeader, AKeyPutInHereIsSoughtAnewAfterAnotherProgramChangedItsEntries) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.System() + "\\m.ntx";
+  NtxBuildEntries entries;
+  entries.keySize = 8;
+  for (std::uint32_t r = 1; r <= 5; ++r) entries.Add("OLD" + std::to_string(r), r);
+  int osError = 0;
+  ASSERT_TRUE(NtxIndex::Build(path, "K", 0, entries, &osError)) << osError;
+  NtxIndex ours, theirs;
+  ASSERT_EQ(ours.Open(path), platform::TableOpenStatus::kOpened);
+  ASSERT_EQ(theirs.Open(path), platform::TableOpenStatus::kOpened);
+  const std::string key = "NEW     ";
+  ASSERT_EQ(ours.Insert(key, 10), NtxIndex::Status::kOk);
+  ASSERT_EQ(ours.Seek(key), NtxIndex::Status::kOk);
+  EXPECT_EQ(ours.CurrentRecord(), 10u);
+  ASSERT_EQ(theirs.Remove(key, 10), NtxIndex::Status::kOk);
+  ASSERT_EQ(theirs.Insert(key, 11), NtxIndex::Status::kOk);
+  ASSERT_EQ(ours.Seek(key), NtxIndex::Status::kOk);
+  EXPECT_EQ(ours.CurrentKey(), key);
+  EXPECT_EQ(ours.CurrentRecord(), 11u);
+  ASSERT_EQ(theirs.Remove(key, 11), NtxIndex::Status::kOk);
+  ASSERT_EQ(ours.Seek(key), NtxIndex::Status::kOk);
+  EXPECT_EQ(ours.CurrentKey(), "OLD1    ");
 }
 
 // Every page of an index file rewritten with the places of its items in reverse order: the same
