@@ -15,6 +15,7 @@
 #include "platform/console/console.h"
 #include "platform/files/files.h"
 #include "platform/tables/table_engine.h"
+#include "platform/text/short_compare.h"
 #include "platform/text/text.h"
 
 namespace zel {
@@ -181,7 +182,7 @@ class Pass {
     // A select that does not come back with its table leaves the rest of the header alone
     // rather than moving another table's cursor.
     if (!Select("AP1000") || !platform::DbSeek(csuch)) return;
-    while (!platform::Eof() && std::string_view(csuch).starts_with(ap04_.View())) {
+    while (!platform::Eof() && platform::StartsWith(csuch, ap04_.View())) {
       Position();
       if (!Select("AP1000")) return;
       platform::DbSkip();

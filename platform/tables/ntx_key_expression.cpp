@@ -8,6 +8,7 @@
 #include "platform/dates/date.h"
 #include "platform/tables/table_engine.h"
 #include "platform/text/decimal.h"
+#include "platform/text/short_compare.h"
 #include "platform/text/short_copy.h"
 #include "platform/text/text.h"
 
@@ -442,12 +443,12 @@ bool KeyExpression::Gives(std::string_view record, std::string_view key, std::st
   if (plainField_ >= 0 && key.size() == static_cast<std::size_t>(size_)) {
     const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(plainField_)], record);
     if (raw.size() == key.size()) {
-      if (plainCase_ == 0) return raw == key;
+      if (plainCase_ == 0) return EqualShort(raw.data(), key.data(), key.size());
       char turned[kMostKeySize];
       CopyShort(turned, raw.data(), raw.size());
       if (plainCase_ < 0) LowerInPlace(turned, raw.size());
       if (plainCase_ > 0) UpperInPlace(turned, raw.size());
-      return std::memcmp(turned, key.data(), key.size()) == 0;
+      return EqualShort(turned, key.data(), key.size());
     }
   }
   // A numeric field alone, stored in the fixed form: its key is that text, as EvaluateInto has it.
@@ -456,14 +457,14 @@ bool KeyExpression::Gives(std::string_view record, std::string_view key, std::st
     const std::string_view raw = FieldBytes(fields_[static_cast<std::size_t>(root_->field)], record);
     char fixed[kMostFixedFormDigits];
     if (raw.size() == key.size() && FixedFormKey(raw, decimals_, fixed)) {
-      return std::memcmp(fixed, key.data(), key.size()) == 0;
+      return EqualShort(fixed, key.data(), key.size());
     }
   }
   // Any other text key: written on the stack and compared there.
   if (root_ && plainField_ < 0 && root_->type == 'C' && key.size() == static_cast<std::size_t>(size_)) {
     char written[kMostKeySize];
     WriteTextKey(*root_, fields_, record, written, key.size());
-    return std::memcmp(written, key.data(), key.size()) == 0;
+    return EqualShort(written, key.data(), key.size());
   }
   EvaluateInto(record, scratch);
   return *scratch == key;

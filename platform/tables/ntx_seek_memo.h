@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text/short_compare.h"
+
 namespace platform {
 
 class NtxSeekMemo {
@@ -73,12 +75,7 @@ class NtxSeekMemo {
   }
   static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash) & kTagMask; }
   std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> (64 - bits_)); }
-  bool Same(const unsigned char* entry, const unsigned char* key) const {
-    if (keySize_ < 8) return std::memcmp(entry, key, keySize_) == 0;
-    std::uint64_t diff = Word(entry + keySize_ - 8) ^ Word(key + keySize_ - 8);
-    for (std::size_t at = 0; at + 8 < keySize_; at += 8) diff |= Word(entry + at) ^ Word(key + at);
-    return diff == 0;
-  }
+  bool Same(const unsigned char* entry, const unsigned char* key) const { return EqualShort(entry, key, keySize_); }
   // The entry numbered `number` (from 1): its key's bytes, then the record.
   const unsigned char* EntryAt(std::uint32_t number) const {
     const std::size_t n = number - 1;

@@ -1,6 +1,8 @@
 #include "platform/tables/table_engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "platform/tables/ntx_key_expression.h"
 #include "platform/text/decimal_field_form.h"
 #include "platform/text/little_endian.h"
+#include "platform/text/short_compare.h"
+#include "platform/text/short_copy.h"
 #include "platform/text/text.h"
 
 namespace platform {
@@ -436,7 +440,8 @@ bool SeekKey(Area& a, std::string_view key, bool prefix) {
     found = false;
     if (s == NtxIndex::Status::kOk) {
       const std::string& hit = index.ntx->CurrentKey();
-      found = prefix ? hit.compare(0, key.size(), key) == 0 : hit == key;
+      found = (prefix ? key.size() <= hit.size() : key.size() == hit.size()) &&
+              EqualShort(hit.data(), key.data(), key.size());
     }
     if (!found) break;
     FollowCursor(a, s);
@@ -514,7 +519,13 @@ void Store(Area& a, const DbfField& f, std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(f.width);
   const std::size_t n = std::min(text.size(), width);
   char* field = a.record.data() + f.offset;
-  std::copy_n(text.data(), n, field);
+  // A text may be a view of the record itself; one that overlaps the field moves as memmove moves it.
+  const auto from = reinterpret_cast<std::uintptr_t>(text.data()), to = reinterpret_cast<std::uintptr_t>(field);
+  if (from + n <= to || to + n <= from) {
+    CopyShort(field, text.data(), n);
+  } else {
+    std::memmove(field, text.data(), n);
+  }
   std::fill(field + n, field + width, ' ');
   a.dirty = true;
 }
