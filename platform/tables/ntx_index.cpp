@@ -931,7 +931,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   // The key of the item carried up: the new key, then the middle key of each split page.
   char carryKey[kNtxMaxKeySize];
   const std::size_t given = std::min(keyIn.size(), keySize);
-  std::memcpy(carryKey, keyIn.data(), given);
+  CopyShort(carryKey, keyIn.data(), given);
   std::memset(carryKey + given, ' ', keySize - given);
   // Descend to the leaf where the key goes after all equal keys.
   const KeyProbe probe(reinterpret_cast<const unsigned char*>(carryKey), keySize, keySize);
@@ -1017,7 +1017,7 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
       std::memmove(at + itemSize_, at, static_cast<std::size_t>(n - slot + 1) * static_cast<std::size_t>(itemSize_));
       PutU32(at, carry.child);
       PutU32(at + 4, carry.record);
-      std::memcpy(at + 8, carry.key, keySize);
+      CopyShort(at + 8, carry.key, keySize);
       PutU16(cached, static_cast<std::uint32_t>(n + 1));
       if (!WriteToFile(path[level].page, cached)) {
         DropCache();

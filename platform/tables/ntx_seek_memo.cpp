@@ -41,7 +41,7 @@ void NtxSeekMemo::Add(const unsigned char* key, std::uint32_t record) {
   if (2 * (count_ + 1) > places_.size()) Grow();
   const std::size_t n = count_;
   const std::size_t perBlock = std::size_t{1} << kEntriesPerBlockBits;
-  if (n / perBlock == blocks_.size()) blocks_.push_back(std::make_unique<unsigned char[]>(perBlock * entryBytes_));
+  if (n / perBlock == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(perBlock * entryBytes_));
   unsigned char* entry = const_cast<unsigned char*>(EntryAt(static_cast<std::uint32_t>(n + 1)));
   std::memcpy(entry, key, keySize_);
   std::memcpy(entry + keySize_, &record, sizeof record);
