@@ -1,5 +1,6 @@
 #include "platform/tables/ntx_index.h"
 #include "platform/text/little_endian.h"
+#include "platform/text/short_compare.h"
 #include "platform/text/short_copy.h"
 
 #include <algorithm>
@@ -726,11 +727,29 @@ NtxIndex::Status NtxIndex::SeekLocked(std::string_view key, bool upperBound) {
     if (child == 0) break;
     pageOffset = child;
   }
-  if (!haveBest) return Status::kEnd;
+  if (!haveBest) {
+    if (!upperBound) NoteAbsent(key);
+    return Status::kEnd;
+  }
   // Mostly the entry is in the leaf, the page at hand; else in a page above, fetched again.
-  if (best == path_.size()) return SetCurrent(page);
+  if (best == path_.size()) {
+    if (!upperBound && key.size() == static_cast<std::size_t>(keySize_) &&
+        !EqualShort(ItemAt(page, path_.back().slot) + 8, key.data(), len)) {
+      NoteAbsent(key);
+    }
+    return SetCurrent(page);
+  }
   path_.shrink(best);
   return SetCurrentFromPath(true, &needLock);
+}
+
+// After a seek's descent to a leaf, for a key that no entry has.
+void NtxIndex::NoteAbsent(std::string_view key) {
+  if (key.size() != static_cast<std::size_t>(keySize_)) return;
+  absent_.structure = structure_;
+  absent_.depth = path_.size();
+  std::copy(path_.begin(), path_.end(), absent_.levels);
+  CopyShort(absent_.key, key.data(), key.size());
 }
 
 NtxIndex::Status NtxIndex::SetCurrentFromMemo(std::string_view key, std::uint32_t record) {
@@ -925,6 +944,41 @@ bool NtxIndex::FinishUpdate() {
   return ok ? true : Corrupt("index header cannot be written");
 }
 
+// Descends to the leaf where `key` (KeySize bytes) goes after all equal keys; `fresh` tells
+// whether no entry has the key: the entry just before its place holds a smaller key, or there is
+// none. That entry is the item before the place in the deepest page that has one, mostly the leaf.
+bool NtxIndex::Descend(const char* key, Level* path, std::size_t* depth, bool* fresh) {
+  const std::size_t keySize = static_cast<std::size_t>(keySize_);
+  const KeyProbe probe(reinterpret_cast<const unsigned char*>(key), keySize, keySize);
+  std::uint32_t pageOffset = root_;
+  bool needLock = false;
+  std::size_t before = kMaxDepth;  // the deepest level with an item before the key's place
+  const unsigned char* leaf = nullptr;
+  *depth = 0;
+  for (;;) {
+    if (*depth >= kMaxDepth) return Corrupt("index pages loop");
+    // The seek's slot hints per level: an insert mostly follows a seek of its key, down the same pages.
+    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock, &levelSlots_[*depth]);
+    if (page == nullptr) return false;
+    const int lo = SlotFor<true>(page, probe);
+    if (lo > 0) before = *depth;
+    path[(*depth)++] = {pageOffset, lo};
+    const std::uint32_t child = ChildOf(page, lo);
+    if (child == 0) {
+      leaf = page;
+      break;
+    }
+    pageOffset = child;
+  }
+  *fresh = before == kMaxDepth;
+  if (!*fresh) {
+    const unsigned char* page =
+        before + 1 == *depth ? leaf : Page(path[before].page, Fetch::kCached, &needLock, &levelSlots_[before]);
+    *fresh = page != nullptr && !EqualShort(ItemAt(page, path[before].slot - 1) + 8, key, keySize);
+  }
+  return true;
+}
+
 NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) {
   if (!Begin(true)) return Status::kError;
   const std::size_t keySize = static_cast<std::size_t>(keySize_);
@@ -933,43 +987,23 @@ NtxIndex::Status NtxIndex::Insert(std::string_view keyIn, std::uint32_t record) 
   const std::size_t given = std::min(keyIn.size(), keySize);
   CopyShort(carryKey, keyIn.data(), given);
   std::memset(carryKey + given, ' ', keySize - given);
-  // Descend to the leaf where the key goes after all equal keys.
-  const KeyProbe probe(reinterpret_cast<const unsigned char*>(carryKey), keySize, keySize);
   Level path[kMaxDepth];
   std::size_t depth = 0;
-  std::uint32_t pageOffset = root_;
   bool needLock = false;
-  std::size_t before = kMaxDepth;  // the deepest level with an item before the key's place
-  const unsigned char* leaf = nullptr;
-  for (;;) {
-    if (depth >= kMaxDepth) {
-      Corrupt("index pages loop");
-      End();
-      return Status::kError;
-    }
-    // The seek's slot hints per level: an insert mostly follows a seek of its key, down the same pages.
-    const unsigned char* page = Page(pageOffset, Fetch::kMayRead, &needLock, &levelSlots_[depth]);
-    if (page == nullptr) {
-      End();
-      return Status::kError;
-    }
-    const int lo = SlotFor<true>(page, probe);
-    if (lo > 0) before = depth;
-    path[depth++] = {pageOffset, lo};
-    const std::uint32_t child = ChildOf(page, lo);
-    if (child == 0) {
-      leaf = page;
-      break;
-    }
-    pageOffset = child;
-  }
-  // The key is new in the index when the entry just before its place holds a smaller key (or
-  // there is none): the item before the place in the deepest page that has one, mostly the leaf.
-  bool fresh = before == kMaxDepth;
-  if (!fresh) {
-    const unsigned char* page =
-        before + 1 == depth ? leaf : Page(path[before].page, Fetch::kCached, &needLock, &levelSlots_[before]);
-    fresh = page != nullptr && std::memcmp(ItemAt(page, path[before].slot - 1) + 8, carryKey, keySize) != 0;
+  bool fresh = false;  // no entry has the key
+  // The note of the last absent key is taken before any page changes, so that an insert that
+  // fails part-way leaves none behind for a retry to follow.
+  const bool sought = absent_.structure == structure_ && EqualShort(absent_.key, carryKey, keySize);
+  absent_.structure = 0;
+  if (sought) {
+    // The last seek found this key absent, and no page changed since: where it stopped in each
+    // page is where the key goes after all equal keys, for there are none.
+    depth = absent_.depth;
+    std::copy(absent_.levels, absent_.levels + depth, path);
+    fresh = true;
+  } else if (!Descend(carryKey, path, &depth, &fresh)) {
+    End();
+    return Status::kError;
   }
   char freshKey[kNtxMaxKeySize];
   if (fresh) CopyShort(freshKey, carryKey, keySize);
@@ -1158,6 +1192,7 @@ bool NtxIndex::FixUnderflow(std::vector<Level>& path, std::size_t level) {
 
 NtxIndex::Status NtxIndex::Remove(std::string_view keyIn, std::uint32_t record) {
   if (!Begin(true)) return Status::kError;
+  absent_.structure = 0;
   std::string key(keyIn.substr(0, static_cast<std::size_t>(keySize_)));
   key.resize(static_cast<std::size_t>(keySize_), ' ');
   Status s = LocateLocked(key, record);

@@ -197,6 +197,7 @@ class NtxIndex {
   Status DescendLeftmost(std::uint32_t page, bool mayRead, bool* needLock);
   Status NormaliseUp(bool mayRead, bool* needLock);
   Status SeekLocked(std::string_view key, bool upperBound);
+  void NoteAbsent(std::string_view key);
   // The cursor on the entry the memo names for a whole key, with no path: a step from there
   // finds the entry in the pages first.
   Status SetCurrentFromMemo(std::string_view key, std::uint32_t record);
@@ -214,6 +215,16 @@ class NtxIndex {
   // offset table, zeros after the right child.
   bool LaidOutAsWritten(const unsigned char* page, int count) const;
   std::uint32_t AllocatePage();
+  // The descent of the last seek of a whole key that no entry has, while no page changed since
+  // (structure_ as then; 0: none): an insert of that key, which mostly follows, takes it instead
+  // of descending again.
+  struct AbsentKey {
+    std::uint64_t structure = 0;
+    std::size_t depth = 0;
+    Level levels[kMaxDepth];
+    char key[kNtxMaxKeySize];
+  };
+  bool Descend(const char* key, Level* path, std::size_t* depth, bool* fresh);
   bool FixUnderflow(std::vector<Level>& path, std::size_t level);
   bool FinishUpdate();
 
@@ -246,6 +257,7 @@ class NtxIndex {
   std::vector<unsigned char> readBuffer_;
   std::uint64_t structure_ = 1;  // changes whenever cached pages may no longer match the cursor
   NtxSeekMemo memo_;  // valid while the cached pages are
+  AbsentKey absent_;
 
   Path path_;
   Path savedPath_;

@@ -123,10 +123,11 @@ TEST_P(NtxIndexSearch, InsertPlacesEachKeyAfterItsEqualsThroughPageSplits) {
   }
 }
 
-// Whole keys sought after this engine put them in, as the work table's index is used: keys new
-// to the index, keys inserted again (their run of equals grows) and keys the bulk build put
-// there, with first entries of keys removed now and then. Every answer, and the walk on from it,
-// is the sorted list's.
+// Whole keys sought before and after this engine put them in, as the work table's index is used:
+// keys new to the index (mostly sought first, now and then with another key put in between),
+// keys inserted again (their run of equals grows) and keys the bulk build put there, with first
+// entries of keys removed now and then. Every answer, the walk on from it and the whole index at
+// the end are the sorted list's.
 TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedList) {
   std::vector<Entry> model;
   BuildIndex(40, &model);
@@ -166,11 +167,16 @@ TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedLis
     } else {
       key = keys_.Make(GetParam());
     }
-    ASSERT_EQ(index_.Insert(key, record), NtxIndex::Status::kOk) << index_.Problem();
-    const Entry e{key, record};
-    model.insert(std::upper_bound(model.begin(), model.end(), e,
-                                  [](const Entry& a, const Entry& b) { return a.key < b.key; }),
-                 e);
+    const auto insert = [&](const std::string& k, std::uint32_t r) {
+      ASSERT_EQ(index_.Insert(k, r), NtxIndex::Status::kOk) << index_.Problem();
+      const Entry e{k, r};
+      model.insert(std::upper_bound(model.begin(), model.end(), e,
+                                    [](const Entry& a, const Entry& b) { return a.key < b.key; }),
+                   e);
+    };
+    if (record % 4 != 1) expectSeek(key, "record " + std::to_string(record) + " before its insert");
+    if (record % 7 == 0) insert(keys_.Make(GetParam()), record + 10000);
+    insert(key, record);
     inserted.push_back(key);
     expectSeek(key, "record " + std::to_string(record) + " just inserted");
     expectSeek(inserted[(record * 13) % inserted.size()], "an earlier key, at record " + std::to_string(record));
@@ -182,6 +188,12 @@ TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedLis
       model.erase(first);
       expectSeek(gone, "its first entry removed, at record " + std::to_string(record));
     }
+  }
+  const std::vector<Entry> seen = WalkAll(index_);
+  ASSERT_EQ(seen.size(), model.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].key, model[i].key) << "entry " << i;
+    EXPECT_EQ(seen[i].record, model[i].record) << "entry " << i;
   }
 }
 
@@ -297,6 +309,17 @@ TEST(NtxIndexHeader, AKeyPutInHereIsSoughtAnewAfterAnotherProgramChangedItsEntri
   ASSERT_EQ(theirs.Remove(key, 11), NtxIndex::Status::kOk);
   ASSERT_EQ(ours.Seek(key), NtxIndex::Status::kOk);
   EXPECT_EQ(ours.CurrentKey(), "OLD1    ");
+  // A key sought and not found here, another program's key put in before it in the same page,
+  // then the key sought put in here: it goes where the page has its place now.
+  const std::string between = "OLD35   ";
+  ASSERT_EQ(ours.Seek(between), NtxIndex::Status::kOk);
+  EXPECT_EQ(ours.CurrentKey(), "OLD4    ");
+  ASSERT_EQ(theirs.Insert("OLD0    ", 20), NtxIndex::Status::kOk);
+  ASSERT_EQ(ours.Insert(between, 21), NtxIndex::Status::kOk);
+  std::vector<std::string> keys;
+  for (const Entry& e : WalkAll(ours)) keys.push_back(e.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"OLD0    ", "OLD1    ", "OLD2    ", "OLD3    ", "OLD35   ",
+                                            "OLD4    ", "OLD5    "}));
 }
 
 // Every page of an index file rewritten with the places of its items in reverse order: the same
