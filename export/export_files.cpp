@@ -56,23 +56,25 @@ namespace {
 // A number column from a numeric field of the column's width and decimals. Bytes already in the
 // number form are the column as WriteNumberColumn would write the number they read, so they go
 // in as they are; every other stored form (blanks, "*", a sign that the form does not show) is
-// read and written anew.
-void PutStoredColumn(char* at, std::string_view stored, int decimals) {
-  if (stored.size() == kNumberWidth && IsFixedForm(stored, decimals)) {
+// read and written anew. Returns the number read, as ParseField reads it.
+Decimal PutStoredColumn(char* at, std::string_view stored, int decimals) {
+  Decimal value;
+  if (stored.size() == kNumberWidth && IsFixedForm(stored, decimals, &value)) {
     std::memcpy(at, stored.data(), kNumberWidth);
   } else {
-    WriteNumberColumn(Decimal::ParseField(stored, decimals), decimals, at);
+    value = Decimal::ParseField(stored, decimals);
+    WriteNumberColumn(value, decimals, at);
   }
+  return value;
 }
 }  // namespace
 
 void PutStoredNumbers(char* at, std::string_view menge, std::string_view bestand,
                       std::string_view gpreis) {
-  PutStoredColumn(at, menge, 0);
+  const Decimal mengeValue = PutStoredColumn(at, menge, 0);
   PutStoredColumn(at + kNumberWidth, bestand, 0);
-  PutStoredColumn(at + 2 * kNumberWidth, gpreis, 2);
-  WriteNumberColumn(UnitPrice(Decimal::ParseField(gpreis, 2), Decimal::ParseField(menge, 0)), 2,
-                    at + 3 * kNumberWidth);
+  const Decimal gpreisValue = PutStoredColumn(at + 2 * kNumberWidth, gpreis, 2);
+  WriteNumberColumn(UnitPrice(gpreisValue, mengeValue), 2, at + 3 * kNumberWidth);
   std::memcpy(at + 4 * kNumberWidth, kLineEnd, 2);
 }
 

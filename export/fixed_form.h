@@ -3,6 +3,8 @@
 // already are in it can be copied instead of read and written anew.
 #include <string_view>
 
+#include "platform/text/decimal.h"
+
 namespace zel {
 
 // True when `text` is exactly what Decimal::WriteFixed writes in text.size() characters with
@@ -11,5 +13,8 @@ namespace zel {
 // zero), and for decimals above zero "." and exactly that many digits. Blanks, "*", "+", a
 // negative zero and every other form give false.
 bool IsFixedForm(std::string_view text, int decimals);
+// The same, with the value that ParseField reads from `text` put into *value when it is in the
+// form (*value is left unspecified otherwise), so that a reader of the stored bytes need not read them a second time.
+bool IsFixedForm(std::string_view text, int decimals, platform::Decimal* value);
 
 }  // namespace zel

@@ -148,23 +148,14 @@ char* WideDigits(char* end, DecimalUnits v, int decimals) {
   return WordDigits(text, v / unit, 1);
 }
 
-// Units of more than kMaxScale places rounded to kMaxScale of them. Kept out of line: sums and
-// products of the tables' values never have that many, and the common case then saves fewer
-// registers.
-[[gnu::noinline]] DecimalUnits UnitsAtMaxScale(DecimalUnits units, int scale) {
-  return DivideRounded(units, Pow10(scale - Decimal::kMaxScale));
-}
-
 }  // namespace
 
-Decimal Decimal::FromUnits(DecimalUnits units, int scale) {
+// Sums and products of the tables' values never have more than kMaxScale places; out of line,
+// the rounding costs FromUnits' common case no registers.
+Decimal Decimal::FromUnitsRounded(DecimalUnits units, int scale) {
   Decimal d;
-  d.units_ = units;
-  d.scale_ = scale;
-  if (scale > kMaxScale) {
-    d.units_ = UnitsAtMaxScale(units, scale);
-    d.scale_ = kMaxScale;
-  }
+  d.units_ = DivideRounded(units, Pow10(scale - kMaxScale));
+  d.scale_ = kMaxScale;
   return d;
 }
 

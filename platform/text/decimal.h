@@ -19,7 +19,16 @@ class Decimal {
 
   Decimal() = default;
   Decimal(long long whole) : units_(whole) {}  // NOLINT: numbers convert freely
-  static Decimal FromUnits(DecimalUnits units, int scale);
+  // Inline, as sums, products, negations and the readers of numbers make one each: a value of at
+  // most kMaxScale places, as nearly every one is, is kept as it is; more places are rounded
+  // away to kMaxScale out of line.
+  static Decimal FromUnits(DecimalUnits units, int scale) {
+    if (scale > kMaxScale) return FromUnitsRounded(units, scale);
+    Decimal d;
+    d.units_ = units;
+    d.scale_ = scale;
+    return d;
+  }
 
   // Parses a number as the tables store it: optional blanks, an optional "-" or "+", digits with
   // an optional "." and fraction digits, optional blanks. A text of blanks only is 0. Anything
@@ -75,6 +84,7 @@ class Decimal {
   // What Parse reads, and 0 where it reads nothing: the rest of a field's reading, out of line, so
   // that a field of the common form is read without the frame that Parse's optional needs.
   [[gnu::noinline]] static Decimal ParseOrZero(std::string_view text);
+  [[gnu::noinline]] static Decimal FromUnitsRounded(DecimalUnits units, int scale);
 
   DecimalUnits units_ = 0;
   int scale_ = 0;

@@ -3,6 +3,7 @@
 // engine reads a numeric field several times per walked record, and a field whose width and
 // places its descriptor showed fit for the form (Decimal::FitsFieldForm, worked out at the open)
 // is read without a call and without testing them again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -56,8 +57,17 @@ inline Decimal Decimal::ParseFittingField(std::string_view text, int decimals) {
   } else {
     // The point in its place ends the whole part's digits (i is not past it: a blank or a "-"
     // there would have been the point), so they need no test of the field's end.
-    read = p[point] == '.' && decimal_field_form::AddDigitsBefore(p, i, value) == point &&
-           AddDigits(p, point + 1, w, value) == w;
+    read = p[point] == '.' && decimal_field_form::AddDigitsBefore(p, i, value) == point;
+    if (decimals == 2) {
+      // Two places, as the tables' amounts and quantities have: both digits told at once rather
+      // than in the loop, which would test each for a digit and for the field's end apart.
+      const unsigned tens = static_cast<unsigned char>(p[w - 2]) - static_cast<unsigned>('0');
+      const unsigned ones = static_cast<unsigned char>(p[w - 1]) - static_cast<unsigned>('0');
+      read = read && std::max(tens, ones) <= 9;
+      value = value * 100 + tens * 10 + ones;
+    } else {
+      read = read && AddDigits(p, point + 1, w, value) == w;
+    }
   }
   if (read) {
     const DecimalUnits units = static_cast<DecimalUnits>(value);

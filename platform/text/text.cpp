@@ -53,9 +53,31 @@ template <typename Half>
   Store<Half>(p + n - sizeof(Half), y >> shift);
 }
 
+// Sixteen bytes as the lanes of one vector register (SSE2 on x86-64, which every such machine
+// has): a key or a field of 16 bytes or more, such as an article number of 20, is turned a
+// vector at a time. A lane's byte minus `first` is below 26 exactly for the 26 letters, as
+// unsigned bytes wrap; such a lane has 0x20 turned over, every other lane stays.
+typedef unsigned char VectorLanes __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline void TurnVector(char* p, unsigned char first) {
+  VectorLanes x;
+  std::memcpy(&x, p, sizeof x);
+  const VectorLanes letter = reinterpret_cast<VectorLanes>(x - first < 26);
+  x ^= letter & 0x20;
+  std::memcpy(p, &x, sizeof x);
+}
+
 // Inlined into UpperInPlace and LowerInPlace, so that each has its range's constants at hand.
 [[gnu::always_inline]] inline void TurnCase(char* p, std::size_t n, char first) {
   const unsigned from = static_cast<unsigned char>(first);
+  if (n >= 16) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) TurnVector(p + i, static_cast<unsigned char>(from));
+    // The tail as the text's last sixteen bytes, overlapping bytes already turned, which a second
+    // turn leaves as they are.
+    if (i != n) TurnVector(p + n - 16, static_cast<unsigned char>(from));
+    return;
+  }
   if (n >= 8) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) Store<std::uint64_t>(p + i, Turned(Load<std::uint64_t>(p + i), from));

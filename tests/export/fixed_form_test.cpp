@@ -31,6 +31,12 @@ TEST_P(FixedForms, RecognisedExactlyWhenTheNumberIsWrittenBackAsStored) {
   const FormCase& c = GetParam();
   EXPECT_EQ(IsFixedForm(c.text, c.decimals), c.fixedForm) << '"' << c.text << '"';
   EXPECT_EQ(Written(c.text, c.decimals) == c.text, c.fixedForm) << '"' << c.text << '"';
+  // The value told with the form is the one ParseField reads, units and places alike.
+  Decimal value;
+  if (IsFixedForm(c.text, c.decimals, &value)) {
+    const Decimal read = Decimal::ParseField(c.text, c.decimals);
+    EXPECT_TRUE(value.Units() == read.Units() && value.Scale() == read.Scale()) << '"' << c.text << '"';
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"      12.0", 0, false}, FormCase{"        12", 2, false},
         FormCase{"     --1.0", 2, false}, FormCase{"   1 2.00 ", 2, false},
         FormCase{"    -00.10", 2, false}, FormCase{"         -", 0, false},
-        FormCase{"        1-", 0, false}, FormCase{"       1.x", 2, false}));
+        FormCase{"        1-", 0, false}, FormCase{"       1.x", 2, false},
+        // Around the digits a machine word holds, and a multiple of 2^64 that must not read as
+        // a zero.
+        FormCase{"9999999999999999999", 0, true}, FormCase{"-999999999999999999", 0, true},
+        FormCase{"99999999999999999.99", 2, true}, FormCase{"18446744073709551616", 0, true},
+        FormCase{"-18446744073709551616", 0, true}, FormCase{"  -36893488147419103232", 0, true},
+        FormCase{"       -0.000", 3, false}, FormCase{"  -00000000000000000000", 0, false}));
 
 // Every number that fits, as Decimal writes it, is recognised: the written forms of a sweep of
 // values at both decimals the work table stores.
@@ -63,7 +75,9 @@ TEST(FixedForms, EveryWrittenNumberIsRecognised) {
         std::string out(10, '?');
         const Decimal value = Decimal::FromUnits(v * scale, decimals);
         if (!value.WriteFixed(out.data(), 10, decimals)) continue;
-        EXPECT_TRUE(IsFixedForm(out, decimals)) << '"' << out << '"';
+        Decimal read;
+        EXPECT_TRUE(IsFixedForm(out, decimals, &read)) << '"' << out << '"';
+        EXPECT_TRUE(read.Units() == value.Units() && read.Scale() == value.Scale()) << '"' << out << '"';
       }
     }
   }

@@ -333,6 +333,15 @@ TEST(Decimals, AFittingFieldReadsWhatParseReads) {
         if (decimals > 0) texts.push_back(b + '.' + fraction.substr(1));  // point out of its place
         texts.push_back(b + '.' + fraction + '9');
         texts.push_back(b + '.' + fraction + ' ');                  // a trailing blank
+        // Each place of the fraction at the edges of the digits and off them; two places are
+        // read as a pair, both tested at once.
+        for (std::size_t place = 0; place < fraction.size(); ++place) {
+          for (const char c : {'0', '9', '/', ':', ' ', '-', '.'}) {
+            std::string off = fraction;
+            off[place] = c;
+            texts.push_back(b + '.' + off);
+          }
+        }
       }
       std::string nines(static_cast<std::size_t>(width), '9');
       texts.push_back(nines);

@@ -7,9 +7,10 @@
 namespace {
 
 // Only a to z change case; every other byte value, umlauts and box characters included, stays.
-// Each byte value is tried at every place of a word and in the tail after the last whole word.
+// Each byte value is tried at every place of a word or a vector of sixteen and in the tail
+// after the last whole one.
 TEST(TextCase, OnlyAsciiLettersChangeAtEveryPlace) {
-  for (std::size_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 20u, 40u}) {
+  for (std::size_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 40u}) {
     for (int value = 0; value < 256; ++value) {
       for (std::size_t at = 0; at < size; ++at) {
         std::string text(size, 'm');
