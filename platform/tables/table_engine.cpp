@@ -266,10 +266,12 @@ bool CarriesKey(Area& a, AreaIndex& index, const std::string& key) {
   return index.expression.Gives(a.record, key, &index.key);
 }
 
-// Reports an index that cannot be read; true when the operation is to be repeated.
-bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
+// Reports an index that cannot be read; true when the operation is to be repeated. The operation's
+// name comes as a view and its text is made here, so that the callers' paths, which read the index
+// in a loop around this, build no text and keep no room for one.
+[[gnu::noinline, gnu::cold]] bool RetryIndexFailure(const AreaIndex& index, std::string_view operation) {
   return Raise("DBFNTX", kReadErrorCode, "Read error", index.file,
-               operation + (index.ntx->Problem().empty() ? "" : " (" + index.ntx->Problem() + ")"),
+               std::string(operation) + (index.ntx->Problem().empty() ? "" : " (" + index.ntx->Problem() + ")"),
                index.ntx->OsError(), true, true);
 }
 
@@ -418,15 +420,21 @@ void GoTop(Area& a) {
   return a.cursorSynced || PlaceCursor(a, index);
 }
 
+// The error box for a seek in an area without a controlling index; true once Retry finds one.
+// Out of line, so that the seek's own path builds none of the box's texts and keeps no room for them.
+[[gnu::noinline, gnu::cold]] bool IndexedAfterRetries(Area& a) {
+  while (a.order == 0) {
+    if (!Raise("DBCMD", kNotIndexedCode, "Workarea not indexed", a.file, "seek", 0, true, true)) return false;
+  }
+  return true;
+}
+
 bool SeekKey(Area& a, std::string_view key, bool prefix) {
   Flush(a);
-  for (;;) {
-    if (a.order != 0) break;
-    if (!Raise("DBCMD", kNotIndexedCode, "Workarea not indexed", a.file, "seek", 0, true, true)) {
-      SetEof(a);
-      a.found = false;
-      return false;
-    }
+  if (a.order == 0 && !IndexedAfterRetries(a)) {
+    SetEof(a);
+    a.found = false;
+    return false;
   }
   AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
   bool found = false;
