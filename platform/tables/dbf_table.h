@@ -14,7 +14,9 @@
 
 namespace platform {
 
-struct DbfField {
+// Of 64 bytes, so that a field's place in the list is its index shifted: the engine finds one on
+// every field read and write.
+struct alignas(64) DbfField {
   std::string name;  // upper case as stored
   char type = 'C';
   int width = 0;

@@ -266,25 +266,33 @@ bool CarriesKey(Area& a, AreaIndex& index, const std::string& key) {
   return index.expression.Gives(a.record, key, &index.key);
 }
 
-// Reports an index that cannot be read; true when the operation is to be repeated.
-bool RetryIndexFailure(const AreaIndex& index, const std::string& operation) {
+// Reports an index that cannot be read; true when the operation is to be repeated. The operation's
+// name comes as a view and its text is made here, so that the callers' paths, which read the index
+// in a loop around this, build no text and keep no room for one.
+[[gnu::noinline, gnu::cold]] bool RetryIndexFailure(const AreaIndex& index, std::string_view operation) {
   return Raise("DBFNTX", kReadErrorCode, "Read error", index.file,
-               operation + (index.ntx->Problem().empty() ? "" : " (" + index.ntx->Problem() + ")"),
+               std::string(operation) + (index.ntx->Problem().empty() ? "" : " (" + index.ntx->Problem() + ")"),
                index.ntx->OsError(), true, true);
 }
 
 // Writes the area's changed record and updates the index entries of its keys.
+// The error box for a record write that failed, and the writes that Retry makes. Out of line,
+// so that the flush builds none of its texts and keeps no room for them.
+[[gnu::noinline, gnu::cold]] void WriteAfterRetries(Area& a) {
+  do {
+    if (!Raise("DBFNTX", kWriteErrorCode, "Write error", a.file, "record " + std::to_string(a.recno),
+               a.table.OsError(), true, true)) {
+      break;
+    }
+  } while (!a.table.WriteRecord(a.recno, a.record));
+}
+
 [[gnu::noinline]] void WriteChanges(Area& a) {
   if (a.eof) {
     a.dirty = a.keysPending = a.originalKept = false;
     return;
   }
-  while (!a.table.WriteRecord(a.recno, a.record)) {
-    if (!Raise("DBFNTX", kWriteErrorCode, "Write error", a.file, "record " + std::to_string(a.recno),
-               a.table.OsError(), true, true)) {
-      break;
-    }
-  }
+  if (!a.table.WriteRecord(a.recno, a.record)) WriteAfterRetries(a);
   // No field that a key reads was written: every index entry stands.
   const std::size_t updated = a.keysPending || a.originalKept ? a.indexes.size() : 0;
   for (std::size_t i = 0; i < updated; ++i) {
@@ -418,15 +426,21 @@ void GoTop(Area& a) {
   return a.cursorSynced || PlaceCursor(a, index);
 }
 
+// The error box for a seek in an area without a controlling index; true once Retry finds one.
+// Out of line, so that the seek's own path builds none of the box's texts and keeps no room for them.
+[[gnu::noinline, gnu::cold]] bool IndexedAfterRetries(Area& a) {
+  while (a.order == 0) {
+    if (!Raise("DBCMD", kNotIndexedCode, "Workarea not indexed", a.file, "seek", 0, true, true)) return false;
+  }
+  return true;
+}
+
 bool SeekKey(Area& a, std::string_view key, bool prefix) {
   Flush(a);
-  for (;;) {
-    if (a.order != 0) break;
-    if (!Raise("DBCMD", kNotIndexedCode, "Workarea not indexed", a.file, "seek", 0, true, true)) {
-      SetEof(a);
-      a.found = false;
-      return false;
-    }
+  if (a.order == 0 && !IndexedAfterRetries(a)) {
+    SetEof(a);
+    a.found = false;
+    return false;
   }
   AreaIndex& index = a.indexes[static_cast<std::size_t>(a.order - 1)];
   bool found = false;
@@ -1016,17 +1030,27 @@ bool Deleted() {
 
 // ---- Records -----------------------------------------------------------------------------------
 
+namespace {
+// The error box for an append that failed, and the appends that Retry makes; the new record's
+// number, 0 once the box is left. Out of line, as WriteAfterRetries is.
+[[gnu::noinline, gnu::cold]] long AppendAfterRetries(Area& a) {
+  long recno = 0;
+  do {
+    if (!Raise("DBFNTX", kAppendLockCode, "Append lock failed", a.file, "append", a.table.OsError(), true, true)) {
+      return 0;
+    }
+  } while ((recno = a.table.AppendBlank()) == 0);
+  return recno;
+}
+}  // namespace
+
 bool DbAppend() {
   Area* a = Selected();
   if (a == nullptr) return false;
   Flush(*a);
   ReleaseLocks(*a);
-  long recno = 0;
-  while ((recno = a->table.AppendBlank()) == 0) {
-    if (!Raise("DBFNTX", kAppendLockCode, "Append lock failed", a->file, "append", a->table.OsError(), true, true)) {
-      return false;
-    }
-  }
+  long recno = a->table.AppendBlank();
+  if (recno == 0 && (recno = AppendAfterRetries(*a)) == 0) return false;
   ++TheEngine().counts.appends;
   a->locks.push_back(recno);  // the others were released above
   a->recno = recno;

@@ -333,6 +333,41 @@ TEST_F(TableEngine, SeekWithoutIndexRaisesWorkareaNotIndexed) {
   EXPECT_TRUE(Eof());
 }
 
+// Retry in that box asks again while the area has no controlling index, and seeks once it has
+// one; leaving the box after retries leaves the seek at the end, not found.
+TEST_F(TableEngine, RetryAfterWorkareaNotIndexedSeeksOnceTheAreaHasAnIndex) {
+  MakeArticles("r.dbf");
+  AppendArticle("A", 1);
+  AppendArticle("B", 2);
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(Path("r.ntx"), "ART"));
+  struct Case {
+    const char* name;
+    int retries;
+    bool orderOnSecondRetry;  // the index becomes the controlling one at the second retry
+    bool found;
+    std::size_t boxes;
+  };
+  for (const Case& c : {Case{"retried until indexed", 3, true, true, 2}, Case{"retried, then left", 2, false, false, 3}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(DbSetOrder(0));
+    seen_.clear();
+    retries_ = c.retries;
+    int retried = 0;
+    onRetry_ = [&] {
+      if (++retried == 2 && c.orderOnSecondRetry) DbSetOrder(1);
+    };
+    EXPECT_EQ(DbSeek(std::string_view("B")), c.found);
+    EXPECT_EQ(seen_.size(), c.boxes);
+    for (const SeenError& e : seen_) EXPECT_EQ(e.description, "Workarea not indexed");
+    EXPECT_EQ(Eof(), !c.found);
+    if (c.found) {
+      EXPECT_EQ(RecNo(), 2);
+    }
+  }
+  onRetry_ = {};
+}
+
 TEST_F(TableEngine, AnIndexHeldByAnotherProgramIsLeftOutWithoutAMessage) {
   MakeArticles("h.dbf");
   AppendArticle("A", 1);
