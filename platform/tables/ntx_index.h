@@ -34,7 +34,10 @@ class NtxIndex {
  public:
   enum class Status { kOk, kEnd, kError };
 
-  NtxIndex() = default;
+  // Provided, not defaulted: every member has its initializer, and an index made with
+  // make_unique, as every attach makes one, then leaves its cursor's level arrays unwritten
+  // instead of zeroing the whole object first.
+  NtxIndex() {}
   NtxIndex(const NtxIndex&) = delete;
   NtxIndex& operator=(const NtxIndex&) = delete;
 

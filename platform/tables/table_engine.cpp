@@ -564,9 +564,13 @@ const TableEngineCounts& EngineCounts() { return TheEngine().counts; }
 namespace {
 // NumericKeyBytes into *key, reusing its storage; false with *key empty when the value does not fit.
 bool PutNumericKey(const Decimal& value, int width, int decimals, std::string* key) {
-  key->clear();
-  if (width <= 0) return false;
-  key->resize(static_cast<std::size_t>(width), '0');
+  if (width <= 0) {
+    key->clear();
+    return false;
+  }
+  // WriteZeroPadded writes every byte of the key, so a kept key of the width is written over as
+  // it stands.
+  if (key->size() != static_cast<std::size_t>(width)) key->resize(static_cast<std::size_t>(width));
   bool negative = false;
   if (!value.WriteZeroPadded(key->data(), width, decimals, &negative)) {
     key->clear();
