@@ -57,6 +57,23 @@ std::vector<Entry> WalkAll(NtxIndex& index) {
   return seen;
 }
 
+// The whole index walked in key order holds exactly the entries of `model`, in its order.
+void ExpectWalkGives(NtxIndex& index, const std::vector<Entry>& model) {
+  const std::vector<Entry> seen = WalkAll(index);
+  ASSERT_EQ(seen.size(), model.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].key, model[i].key) << "entry " << i;
+    EXPECT_EQ(seen[i].record, model[i].record) << "entry " << i;
+  }
+}
+
+// Puts an entry into a model kept in key order after every entry of an equal key, as an insert does.
+void InsertAfterEquals(std::vector<Entry>* model, const Entry& e) {
+  model->insert(std::upper_bound(model->begin(), model->end(), e,
+                                 [](const Entry& a, const Entry& b) { return a.key < b.key; }),
+                e);
+}
+
 class NtxIndexSearch : public ::testing::TestWithParam<int> {
  protected:
   std::string Path(const std::string& name) const { return folder_.System() + "\\" + name; }
@@ -110,17 +127,9 @@ TEST_P(NtxIndexSearch, InsertPlacesEachKeyAfterItsEqualsThroughPageSplits) {
     // Every third key repeats one already there, so that the run of equal keys grows.
     const std::string key = record % 3 == 0 ? model[record % model.size()].key : keys_.Make(GetParam());
     ASSERT_EQ(index_.Insert(key, record), NtxIndex::Status::kOk) << index_.Problem();
-    const Entry e{key, record};
-    model.insert(std::upper_bound(model.begin(), model.end(), e,
-                                  [](const Entry& a, const Entry& b) { return a.key < b.key; }),
-                 e);
+    InsertAfterEquals(&model, {key, record});
   }
-  const std::vector<Entry> seen = WalkAll(index_);
-  ASSERT_EQ(seen.size(), model.size());
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].key, model[i].key) << "entry " << i;
-    EXPECT_EQ(seen[i].record, model[i].record) << "entry " << i;
-  }
+  ExpectWalkGives(index_, model);
 }
 
 // Whole keys sought before and after this engine put them in, as the work table's index is used:
@@ -169,10 +178,7 @@ TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedLis
     }
     const auto insert = [&](const std::string& k, std::uint32_t r) {
       ASSERT_EQ(index_.Insert(k, r), NtxIndex::Status::kOk) << index_.Problem();
-      const Entry e{k, r};
-      model.insert(std::upper_bound(model.begin(), model.end(), e,
-                                    [](const Entry& a, const Entry& b) { return a.key < b.key; }),
-                   e);
+      InsertAfterEquals(&model, {k, r});
     };
     if (record % 4 != 1) expectSeek(key, "record " + std::to_string(record) + " before its insert");
     if (record % 7 == 0) insert(keys_.Make(GetParam()), record + 10000);
@@ -189,12 +195,7 @@ TEST_P(NtxIndexSearch, WholeKeysSoughtAfterInsertsAndRemovesAnswerAsTheSortedLis
       expectSeek(gone, "its first entry removed, at record " + std::to_string(record));
     }
   }
-  const std::vector<Entry> seen = WalkAll(index_);
-  ASSERT_EQ(seen.size(), model.size());
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].key, model[i].key) << "entry " << i;
-    EXPECT_EQ(seen[i].record, model[i].record) << "entry " << i;
-  }
+  ExpectWalkGives(index_, model);
 }
 
 // A page whose offset table points outside the page is refused when it is read; offsets of slots
