@@ -622,10 +622,15 @@ std::uint32_t NtxIndex::ChildOf(const unsigned char* page, int slot) const { ret
 // Taken on every step of a walk and at the end of every seek: inlined where it is taken.
 [[gnu::always_inline]] inline NtxIndex::Status NtxIndex::SetCurrent(const unsigned char* page) {
   const unsigned char* item = ItemAt(page, path_.back().slot);
-  currentRecord_ = U32(item + 4);
+  return SetCurrentEntry(item + 8, U32(item + 4));
+}
+
+// The cursor on the entry of `key` (KeySize bytes) and `record`, its path as the pages are now.
+[[gnu::always_inline]] inline NtxIndex::Status NtxIndex::SetCurrentEntry(const unsigned char* key, std::uint32_t record) {
+  currentRecord_ = record;
   // The key's storage stays from entry to entry; only its bytes change, a key's few bytes inline.
   currentKey_.resize(static_cast<std::size_t>(keySize_));
-  CopyShort(currentKey_.data(), item + 8, static_cast<std::size_t>(keySize_));
+  CopyShort(currentKey_.data(), key, static_cast<std::size_t>(keySize_));
   onEntry_ = true;
   pathStructure_ = structure_;
   return Status::kOk;
@@ -755,10 +760,9 @@ void NtxIndex::NoteAbsent(std::string_view key) {
 NtxIndex::Status NtxIndex::SetCurrentFromMemo(std::string_view key, std::uint32_t record) {
   steps_ = 0;
   path_.clear();
-  currentRecord_ = record;
-  currentKey_.resize(static_cast<std::size_t>(keySize_));
-  CopyShort(currentKey_.data(), key.data(), static_cast<std::size_t>(keySize_));
-  onEntry_ = true;
+  SetCurrentEntry(reinterpret_cast<const unsigned char*>(key.data()), record);
+  // No path: a structure other than the present one, so that the first step looks the entry up
+  // in the pages.
   pathStructure_ = structure_ - 1;
   return Status::kOk;
 }

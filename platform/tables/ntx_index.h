@@ -197,6 +197,7 @@ class NtxIndex {
   bool ValidChild(std::uint32_t child);
   Status SetCurrentFromPath(bool mayRead, bool* needLock);
   Status SetCurrent(const unsigned char* page);  // the entry at the last level of the path, on `page`
+  Status SetCurrentEntry(const unsigned char* key, std::uint32_t record);
   Status DescendLeftmost(std::uint32_t page, bool mayRead, bool* needLock);
   Status NormaliseUp(bool mayRead, bool* needLock);
   Status SeekLocked(std::string_view key, bool upperBound);

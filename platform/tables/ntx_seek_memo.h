@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text/byte_lanes.h"
 #include "platform/text/short_compare.h"
 
 namespace platform {
@@ -52,11 +53,7 @@ class NtxSeekMemo {
   // Entries are kept in blocks of this many, so that the memo grows without moving them.
   static constexpr int kEntriesPerBlockBits = 11;
 
-  static std::uint64_t Word(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
+  static std::uint64_t Lanes(const unsigned char* p) { return LoadLanes(reinterpret_cast<const char*>(p)); }
   // A key is mixed a word at a time; a key of 8 bytes or more ends in the word of its last 8
   // bytes, which overlaps the word before it, and a shorter one is one word padded with zeros.
   std::uint64_t Hash(const unsigned char* key) const {
@@ -64,12 +61,12 @@ class NtxSeekMemo {
     std::uint64_t h = 0;
     if (keySize_ >= 8) {
       const unsigned char* const last = key + keySize_ - 8;
-      for (const unsigned char* at = key; at < last; at += 8) h = (h ^ Word(at)) * kMix;
-      h = (h ^ Word(last)) * kMix;
+      for (const unsigned char* at = key; at < last; at += 8) h = (h ^ Lanes(at)) * kMix;
+      h = (h ^ Lanes(last)) * kMix;
     } else {
       unsigned char word[8] = {};
       std::memcpy(word, key, keySize_);
-      h = (h ^ Word(word)) * kMix;
+      h = (h ^ Lanes(word)) * kMix;
     }
     return h ^ (h >> 29);
   }

@@ -16,7 +16,7 @@ inline char UpperAscii(char c) {
 inline char LowerAscii(char c) {
   return static_cast<unsigned char>(c - 'A') < 26 ? static_cast<char>(c - 'A' + 'a') : c;
 }
-// The same for `size` bytes at `text`, eight at a time.
+// The same for `size` bytes at `text`, a word or a vector at a time.
 void UpperInPlace(char* text, std::size_t size);
 void LowerInPlace(char* text, std::size_t size);
 // A text's bytes in place; inline, as the pass turns two keys per position.
